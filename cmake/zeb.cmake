@@ -1,0 +1,87 @@
+# Build functions shared by the whole tree.
+#
+#   zeb_program(NAME [FLOAT] [NOEXIT] [WINDOWS] [NOINSTALL] SOURCES...)
+#       A program whose C library and start-up is the runtime. FLOAT links the
+#       formatting engine with floating point (otherwise the one that prints
+#       "NO FLOATS"); NOEXIT links the error routine that returns instead of
+#       exiting. A program's own definitions of the runtime's slots (m_altread,
+#       m_altwrite, isatty, m_exithook, m_premain) win over the defaults,
+#       which sit in archive members of their own.
+#   zeb_native_program(NAME [WINDOWS] SOURCES...)
+#       A program on the normal mingw C++ runtime, linked statically.
+#   zeb_test(NAME COMMAND cmd args... [ENV VAR=value...] [WORKING_DIRECTORY dir])
+#       A CTest case that runs a Win32 command under Wine; the first word of
+#       COMMAND is usually $<TARGET_FILE:target>.
+#   zeb_cases(NAME PROGRAM target FILE table [ENV VAR=value...])
+#       A table of command-line cases for one program (tests/harness/cases.py).
+
+set(ZEB_WINERUN ${CMAKE_SOURCE_DIR}/tests/harness/winerun)
+set(ZEB_CASES ${CMAKE_SOURCE_DIR}/tests/harness/cases.py)
+
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
+                OUTPUT_VARIABLE ZEB_GCC_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# Everything compiled against the runtime: its headers only, no libstdc++, no
+# exceptions or RTTI, nothing of mingw's C runtime at link time.
+add_library(zeb_freestanding INTERFACE)
+target_compile_options(zeb_freestanding INTERFACE
+  -nostdinc
+  "SHELL:-isystem ${CMAKE_SOURCE_DIR}/runtime/include"
+  "SHELL:-isystem ${ZEB_GCC_INCLUDE}"
+  $<$<COMPILE_LANGUAGE:CXX>:-nostdinc++ -fno-exceptions -fno-rtti -fno-threadsafe-statics>
+  -fno-asynchronous-unwind-tables -fno-stack-protector -fno-builtin-printf
+  -fno-tree-loop-distribute-patterns)
+target_link_options(zeb_freestanding INTERFACE -nostdlib -nostartfiles -Wl,-e,_m_entry)
+
+function(zeb_program NAME)
+  cmake_parse_arguments(P "FLOAT;NOEXIT;WINDOWS;NOINSTALL" "" "" ${ARGN})
+  add_executable(${NAME} ${P_UNPARSED_ARGUMENTS})
+  if(P_FLOAT)
+    target_sources(${NAME} PRIVATE $<TARGET_OBJECTS:zebrt_engine_float>)
+  else()
+    target_sources(${NAME} PRIVATE $<TARGET_OBJECTS:zebrt_engine_nofloat>)
+  endif()
+  if(P_NOEXIT)
+    target_sources(${NAME} PRIVATE $<TARGET_OBJECTS:zebrt_errroutine_noexit>)
+  else()
+    target_sources(${NAME} PRIVATE $<TARGET_OBJECTS:zebrt_errroutine_exit>)
+  endif()
+  if(P_WINDOWS)
+    target_link_options(${NAME} PRIVATE -mwindows)
+  else()
+    target_link_options(${NAME} PRIVATE -mconsole)
+  endif()
+  target_link_libraries(${NAME} PRIVATE zebrt zeb_freestanding)
+  set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endfunction()
+
+function(zeb_native_program NAME)
+  cmake_parse_arguments(P "WINDOWS" "" "" ${ARGN})
+  add_executable(${NAME} ${P_UNPARSED_ARGUMENTS})
+  target_link_options(${NAME} PRIVATE -static)
+  if(P_WINDOWS)
+    target_link_options(${NAME} PRIVATE -mwindows)
+  endif()
+  set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endfunction()
+
+function(zeb_test NAME)
+  cmake_parse_arguments(T "" "WORKING_DIRECTORY" "COMMAND;ENV" ${ARGN})
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  add_test(NAME ${NAME} COMMAND ${ZEB_WINERUN} ${T_COMMAND}
+           WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+  set_tests_properties(${NAME} PROPERTIES
+    ENVIRONMENT "ZEB_BUILD=${CMAKE_BINARY_DIR};${T_ENV}")
+endfunction()
+
+function(zeb_cases NAME)
+  cmake_parse_arguments(T "" "PROGRAM;FILE" "ENV" ${ARGN})
+  add_test(NAME ${NAME}
+           COMMAND python3 ${ZEB_CASES} --program $<TARGET_FILE:${T_PROGRAM}>
+                   --bin ${CMAKE_BINARY_DIR}/bin ${CMAKE_CURRENT_SOURCE_DIR}/${T_FILE}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${NAME} PROPERTIES
+    ENVIRONMENT "ZEB_BUILD=${CMAKE_BINARY_DIR};${T_ENV}")
+endfunction()

@@ -1,0 +1,3 @@
+// Links the error routine that ends the program.
+#include "../rt.h"
+extern "C" int (*const m_errfunc)(const char *, va_list) = m_errmsg;
