@@ -43,9 +43,11 @@ typedef struct m_file {
 #define FILENAME_MAX 260
 #define L_tmpnam 260
 #define P_tmpdir "/tmp"
+#ifndef SEEK_SET
 #define SEEK_SET 0
 #define SEEK_CUR 1
 #define SEEK_END 2
+#endif
 
 typedef long fpos_t;
 
@@ -78,6 +80,8 @@ void rewind(FILE *fp);
 int fgetpos(FILE *fp, fpos_t *pos);
 int fsetpos(FILE *fp, const fpos_t *pos);
 char *fgets(char *buf, int n, FILE *fp);
+/* gets stores at most M_GETSMAX - 1 bytes; a longer line comes in parts. */
+#define M_GETSMAX 2048
 char *gets(char *buf);
 int feof(FILE *fp);
 int ferror(FILE *fp);
@@ -112,8 +116,13 @@ int vsscanf(const char *s, const char *fmt, va_list ap);
 void perror(const char *s);
 int remove(const char *path);
 int rename(const char *from, const char *to);
+/* Temporary names: /tmp/PPPP.xyz (not mapped through ROOTDIR), and
+   DIR/PFXXPPPP.xyz in the first usable of dir, TMPDIR, ROOTDIR's /tmp and "."
+   (a heap name; pfx is cut to 4 characters in place). PPPP.xyz is the
+   suffix m_tmpsuffix writes (9 bytes). */
 char *tmpnam(char *buf);
-char *tempnam(const char *dir, const char *prefix);
+char *tempnam(const char *dir, char *pfx);
+char *m_tmpsuffix(char *buf);
 FILE *popen(const char *cmd, const char *mode);
 int pclose(FILE *fp);
 

@@ -39,9 +39,13 @@ int atoi(const char *s);
 long atol(const char *s);
 double strtod(const char *s, char **end);
 double atof(const char *s);
-int m_getnum(const char *s, int *val);
-int m_getlong(const char *s, long *val);
-int m_getulong(const char *s, unsigned long *val);
+/* Checked number readers: the result pointer, or NULL after a report
+   through m_error (a badly formed number without end, or out of range). */
+void *m_getnum(void *result, const char *str, char **end, int base,
+               long (*conv)(const char *, char **, int), long min, long max,
+               const char *rangemsg);
+long *m_getlong(long *result, const char *str, char **end, int base);
+unsigned long *m_getulong(unsigned long *result, const char *str, char **end, int base);
 
 /* Sorting, search, random numbers */
 void qsort(void *base, size_t n, size_t size, int (*compare)(const void *, const void *));

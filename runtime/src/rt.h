@@ -21,5 +21,23 @@ extern void (*m_exit_atexit)(void);
 extern void (*m_exit_streams)(void);
 
 __attribute__((noreturn)) void m_startfail(const char *text);
+
+// Set by the console control handler on Ctrl-C or Ctrl-Break; read() clears
+// it before each ReadFile and fails with EINTR when it is set afterwards.
+extern volatile int m_interrupted;
+// The atexit runner that the first atexit installs as m_exit_atexit.
+void m_atexitrun(void);
+
+// File status (stat area). m_ntsecurity is set once by m_ntsecset: win95 from
+// GetVersion's high bit; inuse on NT unless VX_NTSECURITYINFO_OFF is set.
+struct m_ntsecflags { int set; int win95; int inuse; };
+extern struct m_ntsecflags m_ntsecurity;
+void m_ntsecset(void);
+extern int m_umask;
+struct _BY_HANDLE_FILE_INFORMATION;
+struct stat;
+int m_fillstat(const struct _BY_HANDLE_FILE_INFORMATION *info, const char *path, void *h, struct stat *st);
+// Owner and group of a file as SID-table indexes (0 when unknown).
+void m_fileowner(const char *path, void *h, unsigned short *uid, unsigned short *gid);
 }
 #endif

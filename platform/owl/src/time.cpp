@@ -1,0 +1,142 @@
+// Date and time value types: conversions between day numbers and the
+// Gregorian calendar, and the local clock.
+#include "owl/time.h"
+
+#include <cstdio>
+#include <windows.h>
+
+namespace owl {
+
+namespace {
+
+constexpr int64_t SecondsPerDay = 86400;
+constexpr int MinYear = 1;
+constexpr int MaxYear = 9999;
+
+const char* const MonthNames[12] = {
+  "January", "February", "March", "April", "May", "June",
+  "July", "August", "September", "October", "November", "December",
+};
+
+int FullYear(int year) { return year < 100 ? 1900 + year : year; }
+
+int64_t JulianFromCivil(int64_t y, int64_t m, int64_t d) {
+  const int64_t a = (m - 14) / 12;
+  return (1461 * (y + 4800 + a)) / 4 + (367 * (m - 2 - 12 * a)) / 12 -
+         (3 * ((y + 4900 + a) / 100)) / 4 + d - 32075;
+}
+
+void CivilFromJulian(int64_t jdn, int& year, int& month, int& day) {
+  int64_t l = jdn + 68569;
+  const int64_t n = 4 * l / 146097;
+  l -= (146097 * n + 3) / 4;
+  const int64_t i = 4000 * (l + 1) / 1461001;
+  l = l - 1461 * i / 4 + 31;
+  const int64_t j = 80 * l / 2447;
+  day = static_cast<int>(l - 2447 * j / 80);
+  l = j / 11;
+  month = static_cast<int>(j + 2 - 12 * l);
+  year = static_cast<int>(100 * (n - 49) + i + l);
+}
+
+}  // namespace
+
+bool TDate::IsLeapYear(int year) {
+  year = FullYear(year);
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int TDate::DaysInMonth(int month, int year) {
+  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  if (month == 2 && IsLeapYear(year)) return 29;
+  return days[month - 1];
+}
+
+const char* TDate::MonthName(int month) {
+  return month >= 1 && month <= 12 ? MonthNames[month - 1] : "";
+}
+
+TDate::TDate() : jdn_(Today().jdn_) {}
+
+TDate::TDate(int day, int month, int year) {
+  year = FullYear(year);
+  if (year < MinYear || year > MaxYear) return;
+  if (day < 1 || day > DaysInMonth(month, year)) return;
+  jdn_ = static_cast<uint32_t>(JulianFromCivil(year, month, day));
+}
+
+TDate::TDate(const TTime& t) {
+  if (t.IsValid()) jdn_ = Epoch + t.Seconds() / uint32_t(SecondsPerDay);
+}
+
+TDate TDate::Today() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  return TDate(st.wDay, st.wMonth, st.wYear);
+}
+
+int TDate::Year() const {
+  if (!jdn_) return 0;
+  int y, m, d;
+  CivilFromJulian(jdn_, y, m, d);
+  return y;
+}
+
+int TDate::Month() const {
+  if (!jdn_) return 0;
+  int y, m, d;
+  CivilFromJulian(jdn_, y, m, d);
+  return m;
+}
+
+int TDate::DayOfMonth() const {
+  if (!jdn_) return 0;
+  int y, m, d;
+  CivilFromJulian(jdn_, y, m, d);
+  return d;
+}
+
+int TDate::WeekDay() const {
+  // Day number 0 fell on a Monday.
+  return jdn_ ? static_cast<int>(jdn_ % 7) + 1 : 0;
+}
+
+char* TDate::LongText(char* buf, int size) const {
+  if (!buf || size <= 0) return buf;
+  buf[0] = '\0';
+  if (!jdn_) return buf;
+  int y, m, d;
+  CivilFromJulian(jdn_, y, m, d);
+  std::snprintf(buf, static_cast<size_t>(size), "%s %d, %04d", MonthName(m), d, y);
+  return buf;
+}
+
+TDate TDate::operator+(int64_t days) const {
+  if (!jdn_) return TDate(0u);
+  const int64_t r = int64_t(jdn_) + days;
+  if (r <= 0 || r > int64_t(UINT32_MAX)) return TDate(0u);
+  return TDate(static_cast<uint32_t>(r));
+}
+
+TTime::TTime() : secs_(Now().secs_) {}
+
+TTime::TTime(const TDate& date, int hour, int minute, int second) {
+  if (!date.IsValid()) return;
+  const int64_t s = (int64_t(date.Julian()) - TDate::Epoch) * SecondsPerDay +
+                    int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
+  secs_ = FromSeconds(s).secs_;
+}
+
+TTime TTime::FromSeconds(int64_t seconds) {
+  if (seconds <= 0 || seconds > int64_t(UINT32_MAX)) return TTime(0u);
+  return TTime(static_cast<uint32_t>(seconds));
+}
+
+TTime TTime::Now() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  return TTime(TDate(st.wDay, st.wMonth, st.wYear), st.wHour, st.wMinute, st.wSecond);
+}
+
+}  // namespace owl

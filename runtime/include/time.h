@@ -1,0 +1,55 @@
+#ifndef _ZEB_TIME_H
+#define _ZEB_TIME_H
+#include <stddef.h>
+#include <sys/types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct tm {
+  int tm_sec, tm_min, tm_hour;
+  int tm_mday;   /* 1-31 */
+  int tm_mon;    /* 0-11 */
+  int tm_year;   /* since 1900 */
+  int tm_wday;   /* 0 = Sunday */
+  int tm_yday;   /* 0-365 */
+  int tm_isdst;
+};
+
+/* A daylight-time rule: kind 0 Jn (1-365, February 29 never counted), 1 n
+   (0-365), 2 Mm.w.d; time in seconds after local midnight. */
+typedef struct {
+  int kind;
+  int day;
+  int week;      /* 1-5, 5 = the last */
+  int month;     /* 0-11 */
+  int weekday;   /* 0-6, 0 = Sunday */
+  int time;
+} m_tzrule;
+
+/* A zone: name (up to 3 characters) and offset in seconds west of Greenwich. */
+typedef struct {
+  char name[4];
+  long offset;
+} m_tzone;
+
+extern m_tzone m_tzstd, m_tzdst;
+extern int m_tzhasdst;          /* the zone has daylight time */
+extern m_tzrule m_tzrules[2];   /* start and end of daylight time */
+
+#define CLOCKS_PER_SEC 1000
+
+time_t time(time_t *t);
+struct tm *gmtime(const time_t *t);
+struct tm *localtime(const time_t *t);
+void tzset(void);
+int m_isdst(const struct tm *tm);
+long m_tzruletime(const m_tzrule *r, int year);
+const char *m_parsetzrule(const char *s, m_tzrule *r);
+size_t strftime(char *s, size_t max, const char *format, const struct tm *tm);
+
+#ifdef __cplusplus
+}
+#endif
+#endif

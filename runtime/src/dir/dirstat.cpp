@@ -1,0 +1,28 @@
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include "dir.h"
+#include "../rt.h"
+
+// Status of the entry just read, from its search data.
+extern "C" int m_dirstat(DIR *d, struct stat *st) {
+  size_t nl = strlen(d->fd.cFileName);
+  if ((size_t)d->len + nl > 258) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  char name[264];
+  memcpy(name, d->path, d->len);
+  memcpy(name + d->len, d->fd.cFileName, nl + 1);
+  BY_HANDLE_FILE_INFORMATION info;
+  memset(&info, 0, sizeof info);
+  info.dwFileAttributes = d->fd.dwFileAttributes;
+  info.ftCreationTime = d->fd.ftCreationTime;
+  info.ftLastAccessTime = d->fd.ftLastAccessTime;
+  info.ftLastWriteTime = d->fd.ftLastWriteTime;
+  info.nFileSizeHigh = d->fd.nFileSizeHigh;
+  info.nFileSizeLow = d->fd.nFileSizeLow;
+  info.dwVolumeSerialNumber = 3;
+  info.nNumberOfLinks = 1;
+  return m_fillstat(&info, name, 0, st);
+}

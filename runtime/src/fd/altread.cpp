@@ -1,0 +1,3 @@
+// Alternate reader slot for descriptors without a handle: none here.
+#include <unistd.h>
+extern "C" int m_altread(int, void *, unsigned) { return -1; }

@@ -1,0 +1,200 @@
+// dup, dup2, fcntl, pipe, ftruncate.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <unistd.h>
+#include <zeb/win32.h>
+#include "../rt.h"
+#include "fd.h"
+
+namespace {
+void *duplicate(void *h, bool inherit) {
+  if (h == INVALID_HANDLE_VALUE) return h;
+  HANDLE nh = 0;
+  if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &nh, 0, inherit,
+                       DUPLICATE_SAME_ACCESS))
+    return 0;
+  return nh;
+}
+}  // namespace
+
+extern "C" int dup(int fd) {
+  void *h = fd_handle(fd);
+  if (!h) return -1;
+  void *nh = duplicate(h, true);
+  if (!nh) return m_maperr();
+  int r = m_fdalloc(nh);
+  if (r < 0 && nh != INVALID_HANDLE_VALUE) CloseHandle(nh);
+  return r;
+}
+
+extern "C" int dup2(int fd, int fd2) {
+  void *h = fd_handle(fd);
+  if (!h) return -1;
+  if (fd2 < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  if (fd2 == fd) return fd2;
+  void *nh = duplicate(h, true);
+  if (!nh) return m_maperr();
+  if (m_fdset(fd2, nh) < 0) {
+    if (nh != INVALID_HANDLE_VALUE) CloseHandle(nh);
+    return -1;
+  }
+  return fd2;
+}
+
+namespace {
+int lock(void *h, int cmd, struct flock *lk) {
+  long start;
+  if (lk->l_whence == 0) {
+    start = lk->l_start;
+  } else if (lk->l_whence == 1 || lk->l_whence == 2) {
+    SetLastError(0);
+    unsigned long base = SetFilePointer(h, 0, 0, lk->l_whence == 1 ? FILE_CURRENT : FILE_END);
+    if (base == INVALID_SET_FILE_POINTER && GetLastError() != 0) {
+      errno = EINVAL;
+      return -1;
+    }
+    if (lk->l_whence == 2) {
+      unsigned long size = GetFileSize(h, 0);
+      base = size;
+    }
+    start = (long)base + lk->l_start;
+  } else {
+    errno = EINVAL;
+    return -1;
+  }
+  OVERLAPPED ov = {};
+  ov.u.s.Offset = (unsigned long)start;
+  unsigned long len = (unsigned long)lk->l_len;
+  auto try_lock = [&](bool excl) {
+    OVERLAPPED o = ov;
+    return LockFileEx(h, (excl ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY, 0, len,
+                      0, &o) != 0;
+  };
+  auto unlock = [&]() {
+    OVERLAPPED o = ov;
+    return UnlockFileEx(h, 0, len, 0, &o) != 0;
+  };
+  if (cmd == F_GETLK) {
+    if (lk->l_type == F_UNLCK) {
+      errno = EINVAL;
+      return -1;
+    }
+    bool excl = lk->l_type == F_WRLCK;
+    if (try_lock(excl)) {
+      unlock();
+      lk->l_type = F_UNLCK;
+      return 0;
+    }
+    if (excl) {
+      if (try_lock(false)) {
+        unlock();
+        lk->l_type = F_RDLCK;
+      } else {
+        lk->l_type = F_WRLCK;
+      }
+    } else {
+      lk->l_type = F_WRLCK;
+    }
+    lk->l_whence = 0;
+    lk->l_start = start;
+    lk->l_len = 1;
+    return 0;
+  }
+  bool ok;
+  if (lk->l_type == F_UNLCK) {
+    ok = unlock();
+  } else {
+    OVERLAPPED o = ov;
+    unsigned long fl = (lk->l_type == F_WRLCK ? LOCKFILE_EXCLUSIVE_LOCK : 0) |
+                       (cmd == F_SETLK ? LOCKFILE_FAIL_IMMEDIATELY : 0);
+    ok = LockFileEx(h, fl, 0, len, 0, &o) != 0;
+  }
+  if (!ok) {
+    errno = EINVAL;
+    return -1;
+  }
+  return 0;
+}
+}  // namespace
+
+extern "C" int fcntl(int fd, int cmd, ...) {
+  void *h = fd_handle(fd);
+  if (!h) return -1;
+  va_list ap;
+  va_start(ap, cmd);
+  long arg = 0;
+  struct flock *lk = 0;
+  if (cmd >= F_GETLK && cmd <= F_SETLKW) lk = va_arg(ap, struct flock *);
+  else arg = va_arg(ap, long);
+  va_end(ap);
+  switch (cmd) {
+    case F_DUPFD: {
+      if (arg < 0) {
+        errno = EINVAL;
+        return -1;
+      }
+      int to = (int)arg;
+      while (to < m_fdcount && m_fdtab[to]) ++to;
+      return dup2(fd, to);
+    }
+    case F_GETFD: return 0;
+    case F_SETFD: {
+      if (h == INVALID_HANDLE_VALUE) return 0;
+      void *nh = duplicate(h, !(arg & FD_CLOEXEC));
+      if (!nh) return m_maperr();
+      CloseHandle(h);
+      m_fdtab[fd] = nh;
+      return 0;
+    }
+    case F_SETFL: return 0;
+    case F_GETLK:
+    case F_SETLK:
+    case F_SETLKW:
+      if (!lk) {
+        errno = EINVAL;
+        return -1;
+      }
+      return lock(h, cmd, lk);
+    default: errno = EINVAL; return -1;
+  }
+}
+
+extern "C" int pipe(int fd[2]) {
+  HANDLE r, w;
+  if (!CreatePipe(&r, &w, 0, 5120)) {
+    errno = (int)GetLastError();
+    return -1;
+  }
+  int a = m_fdalloc(r);
+  if (a < 0) {
+    CloseHandle(r);
+    CloseHandle(w);
+    return -1;
+  }
+  int b = m_fdalloc(w);
+  if (b < 0) {
+    m_fdtab[a] = 0;
+    CloseHandle(r);
+    CloseHandle(w);
+    return -1;
+  }
+  fd[0] = a;
+  fd[1] = b;
+  return 0;
+}
+
+extern "C" int ftruncate(int fd, long length) {
+  void *h = fd_handle(fd);
+  if (!h) return -1;
+  unsigned long here = SetFilePointer(h, 0, 0, FILE_CURRENT);
+  unsigned long at = SetFilePointer(h, length, 0, FILE_BEGIN);
+  int r = 0;
+  if (at != (unsigned long)length || !SetEndOfFile(h)) r = -1;
+  if (r < 0) m_maperr();
+  SetFilePointer(h, (long)here, 0, FILE_BEGIN);
+  return r;
+}

@@ -1,0 +1,71 @@
+// close, read, write, lseek.
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+#include <zeb/win32.h>
+#include "../rt.h"
+#include "fd.h"
+
+extern "C" int close(int fd) {
+  void *h = fd_handle(fd);
+  if (!h) return -1;
+  if (h != INVALID_HANDLE_VALUE && !CloseHandle(h)) return m_maperr();
+  m_fdtab[fd] = 0;
+  return 0;
+}
+
+extern "C" int read(int fd, void *buf, unsigned n) {
+  void *h = fd_handle(fd);
+  if (!h) return -1;
+  if (h == INVALID_HANDLE_VALUE) return m_altread(fd, buf, n);
+  m_interrupted = 0;
+  unsigned long got = 0;
+  if (ReadFile(h, buf, n, &got, 0)) {
+    // A console read cut short by Ctrl-C ends with nothing read.
+    if (got == 0 && n && m_interrupted) {
+      m_interrupted = 0;
+      errno = EINTR;
+      return -1;
+    }
+    return (int)got;
+  }
+  if (m_interrupted) {
+    m_interrupted = 0;
+    errno = EINTR;
+    return -1;
+  }
+  if (got) return (int)got;
+  if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+  return m_maperr();
+}
+
+extern "C" int write(int fd, const void *buf, unsigned n) {
+  void *h = fd_handle(fd);
+  if (!h) return -1;
+  if (h == INVALID_HANDLE_VALUE) return m_altwrite(fd, buf, n);
+  unsigned long put = 0;
+  if (WriteFile(h, buf, n, &put, 0)) return (int)put;
+  unsigned long e = GetLastError();
+  // A pipe whose reader has gone: Windows itself says 232 (the pipe is being
+  // closed) for an anonymous pipe; all three are a broken pipe here.
+  if (e == ERROR_BROKEN_PIPE || e == ERROR_PIPE_NOT_CONNECTED || e == ERROR_NO_DATA) {
+    raise(SIGPIPE);
+    errno = EPIPE;
+    return -1;
+  }
+  return m_maperr();
+}
+
+extern "C" long lseek(int fd, long offset, int whence) {
+  void *h = fd_handle(fd);
+  if (!h) return -1;
+  static const unsigned long method[3] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+  if (whence < 0 || whence > 2) {
+    errno = EINVAL;
+    return -1;
+  }
+  SetLastError(0);
+  unsigned long r = SetFilePointer(h, offset, 0, method[whence]);
+  if (r == INVALID_SET_FILE_POINTER && GetLastError() != 0) return m_maperr();
+  return (long)r;
+}

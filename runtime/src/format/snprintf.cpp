@@ -1,0 +1,26 @@
+// snprintf and vsnprintf: at most n - 1 characters and a NUL go into buf
+// (nothing when n is 0); the result is the full length of the output.
+#include "../rt.h"
+
+extern "C" {
+
+int vsnprintf(char *buf, size_t n, const char *fmt, va_list ap) {
+  static char none[1];
+  FILE f;
+  // The string stream takes at most n - 1 bytes; the engine counts the rest.
+  int room = n == 0 ? 0 : (n - 1 > 0x7fffffffU ? 0x7fffffff : (int)(n - 1));
+  m_stropen(n ? buf : none, room, "w", &f);
+  int len = m_vfengine(&f, fmt, ap);
+  if (n) buf[len < room ? len : room] = 0;
+  return len;
+}
+
+int snprintf(char *buf, size_t n, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int len = vsnprintf(buf, n, fmt, ap);
+  va_end(ap);
+  return len;
+}
+
+}  // extern "C"

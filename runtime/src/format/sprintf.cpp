@@ -1,0 +1,22 @@
+// sprintf and vsprintf: the program's engine on a string stream over buf.
+#include "../rt.h"
+
+extern "C" {
+
+int vsprintf(char *buf, const char *fmt, va_list ap) {
+  FILE f;
+  m_stropen(buf, 0x7fffffff, "w", &f);
+  int n = m_vfengine(&f, fmt, ap);
+  buf[n] = 0;
+  return n;
+}
+
+int sprintf(char *buf, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsprintf(buf, fmt, ap);
+  va_end(ap);
+  return n;
+}
+
+}  // extern "C"

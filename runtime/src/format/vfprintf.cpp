@@ -1,0 +1,6 @@
+// The formatting engine with floating point.
+#include "format.h"
+
+extern "C" int vfprintf(FILE *fp, const char *fmt, va_list ap) {
+  return fmt::engine<true>(fp, fmt, ap);
+}

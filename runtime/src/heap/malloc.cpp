@@ -1,0 +1,189 @@
+// malloc, free, realloc and calloc over one private heap: an address-ordered
+// circular free list with a roving pointer and a near-fit exit.
+#include <stdlib.h>
+#include <string.h>
+#include "heap.h"
+
+namespace {
+struct Block {
+  unsigned size;   // whole block including this header, a multiple of 8
+  Block *next;     // next free block (only while free)
+};
+static_assert(sizeof(Block) == 8);
+
+Block head = {0, &head};
+Block *rover = &head;
+
+inline char *end_of(Block *b) { return (char *)b + b->size; }
+
+// Block size for a request of n bytes; 0 when n is beyond any heap.
+inline unsigned block_size(unsigned n) {
+  if (n > HEAP_RANGE) return 0;
+  return (n + 15) & ~7u;
+}
+
+inline unsigned round512(unsigned a) { return (a + 511) & ~511u; }
+
+// The free block in front of the position of b in the address-ordered list.
+Block *before(Block *b) {
+  Block *q;
+  if (rover != &head && rover < b) {
+    q = rover;
+  } else {
+    rover = &head;
+    q = &head;
+  }
+  while (q->next != &head && q->next < b) q = q->next;
+  return q;
+}
+
+void *take(Block *prev, Block *q, unsigned b) {
+  if (q->size >= b + 8) {
+    Block *rest = (Block *)((char *)q + b);
+    rest->size = q->size - b;
+    rest->next = q->next;
+    prev->next = rest;
+    q->size = b;
+  } else {
+    prev->next = q->next;
+  }
+  rover = prev;
+  return (char *)q + 8;
+}
+
+// Moves the break so that a block starting at start reaches start + b;
+// false when the heap cannot grow that far.
+bool grow_to(char *start, unsigned b) {
+  unsigned long long want = (unsigned long long)(unsigned)start + b;
+  if (want > 0xffffffffULL) return false;
+  unsigned nb = round512((unsigned)want);
+  if (nb <= (unsigned)m_heapbrk) return nb != 0 && nb == (unsigned)m_heapbrk;
+  return m_brk(nb) == 0;
+}
+}  // namespace
+
+extern "C" void *malloc(size_t n) {
+  unsigned b = block_size(n);
+  if (!b) return 0;
+  Block *prev = rover, *q = rover->next;
+  Block *best = 0, *bestprev = 0;
+  for (;;) {
+    if (q->size >= b) {
+      if (q->size <= b + 16) return take(prev, q, b);
+      if (!best || q->size < best->size) {
+        best = q;
+        bestprev = prev;
+      }
+    }
+    if (q == rover) break;
+    prev = q;
+    q = q->next;
+  }
+  if (best) return take(bestprev, best, b);
+
+  // Grow the heap: extend the highest free block when it ends at the break.
+  if (m_heapreserve() < 0) return 0;
+  Block *last = &head;
+  while (last->next != &head) last = last->next;
+  char *brk = m_heapbrk;
+  bool extend = last != &head && end_of(last) == brk;
+  unsigned long long want = (unsigned long long)(unsigned)brk + b - (extend ? last->size : 0);
+  if (want > 0xffffffffULL) return 0;
+  unsigned nb = round512((unsigned)want);
+  if (nb <= (unsigned)brk || m_brk(nb) < 0) return 0;
+  Block *blk;
+  Block *blkprev;
+  if (extend) {
+    blk = last;
+    blk->size = nb - (unsigned)blk;
+    blkprev = &head;
+    while (blkprev->next != blk) blkprev = blkprev->next;
+  } else {
+    blk = (Block *)brk;
+    blk->size = nb - (unsigned)brk;
+    blk->next = &head;
+    last->next = blk;
+    blkprev = last;
+  }
+  return take(blkprev, blk, b);
+}
+
+extern "C" void free(void *p) {
+  if (!p) return;
+  Block *b = (Block *)((char *)p - 8);
+  Block *q = before(b);
+  Block *next = q->next;
+  b->next = next;
+  q->next = b;
+  if (next != &head && end_of(b) == (char *)next) {
+    b->size += next->size;
+    b->next = next->next;
+    if (rover == next) rover = q;
+  }
+  if (q != &head && end_of(q) == (char *)b) {
+    q->size += b->size;
+    q->next = b->next;
+  }
+}
+
+extern "C" void *realloc(void *p, size_t n) {
+  if (!p) return malloc(n);
+  unsigned b = block_size(n);
+  if (!b) return 0;
+  Block *blk = (Block *)((char *)p - 8);
+  unsigned s = blk->size;
+  if (s >= b) {
+    if (s - b >= 8) {
+      Block *tail = (Block *)((char *)blk + b);
+      tail->size = s - b;
+      blk->size = b;
+      free((char *)tail + 8);
+    }
+    return p;
+  }
+  char *brk = m_heapbrk;
+  if (end_of(blk) == brk) {
+    if (!grow_to((char *)blk, b)) return 0;
+    blk->size = (unsigned)(m_heapbrk - (char *)blk);
+    return p;
+  }
+  Block *nb = (Block *)end_of(blk);
+  Block *q = before(blk);
+  if (q->next == nb) {
+    unsigned merged = s + nb->size;
+    if (merged >= b) {
+      if (rover == nb) rover = q;
+      if (merged >= b + 8) {
+        Block *rest = (Block *)((char *)blk + b);
+        rest->size = merged - b;
+        rest->next = nb->next;
+        q->next = rest;
+        blk->size = b;
+      } else {
+        q->next = nb->next;
+        blk->size = merged;
+      }
+      return p;
+    }
+    if (end_of(nb) == brk) {
+      if (!grow_to((char *)blk, b)) return 0;
+      if (rover == nb) rover = q;
+      q->next = nb->next;
+      blk->size = (unsigned)(m_heapbrk - (char *)blk);
+      return p;
+    }
+  }
+  void *np = malloc(n);
+  if (!np) return 0;
+  memcpy(np, p, s - 8);
+  free(p);
+  return np;
+}
+
+extern "C" void *calloc(size_t n, size_t size) {
+  unsigned long long total = (unsigned long long)n * size;
+  if (total > 0xffffffffULL) return 0;
+  void *p = malloc((size_t)total);
+  if (p) memset(p, 0, (size_t)total);
+  return p;
+}

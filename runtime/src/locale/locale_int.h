@@ -1,0 +1,28 @@
+// Locale area: the built-in tables and the loader's helpers.
+#ifndef ZEB_LOCALE_INT_H
+#define ZEB_LOCALE_INT_H
+#include <locale.h>
+
+extern "C" {
+char *m_rootpath(char *path);
+extern const unsigned short m_posix_ctype[257];
+extern const unsigned char m_posix_caseswap[256];
+extern struct lconv m_lconv;
+// End of the loaded collate pool (for bounds on the expansion table).
+extern const char *m_collend;
+// The built-in locale's name; every category starts with it. Names other
+// than this array are heap copies.
+extern char m_posixname[];
+}
+
+// Puts the built-in values back into a category's records and frees its pools.
+void m_lcbuiltin(int category);
+// Whether name is "POSIX" or "C".
+inline bool m_isposix(const char *name) {
+  return name && ((name[0] == 'C' && name[1] == 0) ||
+                  (name[0] == 'P' && name[1] == 'O' && name[2] == 'S' && name[3] == 'I' &&
+                   name[4] == 'X' && name[5] == 0));
+}
+// The locale directory of a name: heap string, or NULL without memory.
+char *m_locdir(const char *name);
+#endif

@@ -1,0 +1,52 @@
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include "path.h"
+
+// The current directory with '/' separators and each component spelt as the
+// file system stores it.
+extern "C" char *getcwd(char *buf, unsigned size) {
+  bool mine = false;
+  if (!buf) {
+    if (size < 261) size = 261;
+    buf = (char *)malloc(size);
+    if (!buf) {
+      errno = ENOMEM;
+      return 0;
+    }
+    mine = true;
+  }
+  DWORD n = GetCurrentDirectoryA(size, buf);
+  if (n == 0 || n >= size) {
+    if (n == 0) m_maperr();
+    else errno = ERANGE;
+    if (mine) free(buf);
+    return 0;
+  }
+  char *sep = 0;
+  for (char *q = buf; *q; ++q)
+    if (path::issep(*q)) {
+      sep = q;
+      break;
+    }
+  while (sep) {
+    char *start = sep + 1, *end = start;
+    while (*end && !path::issep(*end)) ++end;
+    if (end > start) {
+      char save = *end;
+      *end = 0;
+      WIN32_FIND_DATAA fd;
+      HANDLE h = FindFirstFileA(buf, &fd);
+      if (h != INVALID_HANDLE_VALUE) {
+        FindClose(h);
+        size_t len = (size_t)(end - start);
+        if (strlen(fd.cFileName) == len && strcasecmp(fd.cFileName, start) == 0)
+          memcpy(start, fd.cFileName, len);
+      }
+      *end = save;
+    }
+    sep = *end ? end : 0;
+  }
+  return m_fixname(buf, buf);
+}

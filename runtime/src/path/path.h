@@ -1,0 +1,27 @@
+// Private helpers of the paths area.
+#ifndef ZEB_PATH_AREA_H
+#define ZEB_PATH_AREA_H
+#include <zeb/win32.h>
+
+extern "C" {
+extern unsigned short m_ctype[257];   // class bits of byte c at entry c + 1
+extern unsigned char m_caseswap[256]; // the other-case letter of each letter
+}
+
+namespace path {
+inline bool issep(char c) { return c == '/' || c == '\\'; }
+inline bool isletter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool hasdrive(const char *p) { return isletter(p[0]) && p[1] == ':'; }
+inline char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+inline unsigned char lower(unsigned char c) { return (m_ctype[c + 1] & 0x02) ? m_caseswap[c] : c; }
+// Lower-cases s in place when flags say the volume folds names, then turns
+// every '\' into '/'.
+inline char *fixwith(char *s, int flags) {
+  for (char *p = s; *p; ++p) {
+    if (flags & 0x80) *p = (char)lower((unsigned char)*p);
+    if (*p == '\\') *p = '/';
+  }
+  return s;
+}
+}  // namespace path
+#endif

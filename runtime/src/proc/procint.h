@@ -1,0 +1,20 @@
+// Shared by the process calls: the list of started children.
+#ifndef ZEB_PROCINT_H
+#define ZEB_PROCINT_H
+#include <zeb/win32.h>
+
+struct m_child {
+  int pid;
+  HANDLE process;
+  unsigned char reaped;
+  DWORD exitcode;
+  m_child *next;
+};
+extern m_child *m_children;   // newest first
+extern int m_nchildren;
+// User and system time of reaped children, in hundredths of a second.
+extern unsigned long long m_childutime, m_childstime;
+// Set by the first m_spawn: quoting is off on Windows 95.
+extern int m_win95;
+bool m_is_win95();
+#endif

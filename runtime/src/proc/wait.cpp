@@ -1,0 +1,104 @@
+// waitpid, wait and times: collecting children and their times.
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/times.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zeb/win32.h>
+#include "procint.h"
+
+namespace {
+
+// Win32 exit or exception code -> wait status.
+int wait_status(DWORD code) {
+  if (code & 0x80000000UL) {
+    switch (code) {
+      case 0xC0000005UL: case 0xC000008CUL: case 0xC0000094UL: case 0xC0000095UL: case 0xC00000FDUL:
+        return 11;
+      case 0xC000001DUL: case 0xC0000096UL:
+        return 4;
+      case 0x80000004UL:
+        return 5;
+      case 0xC000013AUL:
+        return 2;
+      default:
+        if (code >= 0xC000008DUL && code <= 0xC0000093UL) return 8;
+        return 6;
+    }
+  }
+  if (code >= 256 && code <= 511) return (int)code;
+  return (int)(code << 8);
+}
+
+unsigned long long hundredths(const FILETIME &ft) {
+  return (((unsigned long long)ft.dwHighDateTime << 32) | ft.dwLowDateTime) / 100000;
+}
+
+bool matches(const m_child *c, int pid) { return pid == -1 || c->pid == pid; }
+
+int report(m_child *c, int *status) {
+  if (status) *status = wait_status(c->exitcode);
+  int pid = c->pid;
+  for (m_child **p = &m_children; *p; p = &(*p)->next)
+    if (*p == c) {
+      *p = c->next;
+      break;
+    }
+  --m_nchildren;
+  free(c);
+  return pid;
+}
+
+}  // namespace
+
+extern "C" pid_t waitpid(pid_t pid, int *status, int options) {
+  for (;;) {
+    for (m_child *c = m_children; c; c = c->next)
+      if (c->reaped && matches(c, pid)) return report(c, status);
+    HANDLE handles[64];
+    m_child *owners[64];
+    DWORD n = 0;
+    for (m_child *c = m_children; c && n < 64; c = c->next)
+      if (!c->reaped) {
+        handles[n] = c->process;
+        owners[n++] = c;
+      }
+    DWORD r = WaitForMultipleObjects(n, handles, FALSE, (options & WNOHANG) ? 0 : INFINITE);
+    if (r == WAIT_TIMEOUT) return 0;
+    if (r >= n) return m_maperr();
+    m_child *c = owners[r];
+    c->reaped = 1;
+    GetExitCodeProcess(c->process, &c->exitcode);
+    FILETIME created, exited, kernel, user;
+    if (GetProcessTimes(c->process, &created, &exited, &kernel, &user)) {
+      m_childutime += hundredths(user);
+      m_childstime += hundredths(kernel);
+    }
+    CloseHandle(c->process);
+    c->process = nullptr;
+    if (matches(c, pid)) return report(c, status);
+  }
+}
+
+extern "C" pid_t wait(int *status) { return waitpid(-1, status, 0); }
+
+static DWORD times_base;
+
+extern "C" clock_t times(struct tms *t) {
+  if (!t) {
+    times_base = GetTickCount();
+    return -1;
+  }
+  FILETIME created, exited, kernel, user;
+  unsigned long long u = 0, s = 0;
+  if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+    u = hundredths(user);
+    s = hundredths(kernel);
+  }
+  auto fit = [](unsigned long long v) -> clock_t { return v > 0x7fffffffULL ? -1 : (clock_t)v; };
+  t->tms_utime = fit(u);
+  t->tms_stime = fit(s);
+  t->tms_cutime = fit(m_childutime);
+  t->tms_cstime = fit(m_childstime);
+  return (clock_t)((GetTickCount() - times_base + 5) / 10);
+}

@@ -1,0 +1,73 @@
+// Private declarations of the regular-expression area: the node program that
+// regcomp builds and regexec runs.
+#ifndef ZEB_REGEX_INT_H
+#define ZEB_REGEX_INT_H
+#include <regex.h>
+#include <stdint.h>
+
+namespace rx {
+
+// Node kinds. A node is three words: kind, next node, value.
+enum Kind : int {
+  END = 0,     // value 1: success; value 0: the failure marker
+  BOL,         // ^
+  EOL,         // $
+  ANY,         // .
+  SET,         // bracket set: value is a 32-byte bitmap
+  NSET,        // negated bracket set (bitmap of the excluded bytes)
+  ALT,         // try the branch in value, keep next as a backtrack point
+  NOALT,       // no more alternatives
+  EMPTY,
+  CHAR,        // one character
+  STR,         // value: length byte, then up to 255 characters and a NUL
+  CHARI,       // a letter in either case
+  BOUND,       // value 0: start of word, 1: end of word
+  OPEN,        // open of subexpression value
+  CLOSE,       // close of subexpression value
+  SAVE,        // (kinds of the sub-match backtrack records; never nodes)
+  RESTORE,
+  CLEAR,       // clear sub-matches: value = first | last << 16
+  BACKREF,     // \1 .. \9
+  SEARCH,      // try the next start position
+  SEARCHC,     // the same, jumping to the next occurrence of value
+  SEARCHL,     // the same, at the string start and after each newline
+  LSTART,      // counted loop start: value = counter, next = guard
+  LGUARD,      // iteration guard: value = where the iteration began
+  LCOUNT,      // counter: bytes min, max, current count, unbounded flag
+  LBACK,       // end of an iteration: value = guard, next = counter
+  LSIMPLE,     // loop over one single-character node: value = item, next = counter
+};
+
+struct Node {
+  int kind;
+  Node *next;
+  uintptr_t value;
+};
+
+enum { BLOCK_NODES = 5 };
+struct Block {
+  Block *next;
+  Node node[BLOCK_NODES];
+};
+static_assert(sizeof(void *) != 4 || sizeof(Block) == 64, "a node block is 64 bytes");
+
+// Counter fields packed into an LCOUNT node's value.
+inline unsigned cmin(uintptr_t v) { return v & 0xff; }
+inline unsigned cmax(uintptr_t v) { return (v >> 8) & 0xff; }
+inline unsigned ccount(uintptr_t v) { return (v >> 16) & 0xff; }
+inline bool cunbounded(uintptr_t v) { return (v >> 24) != 0; }
+inline uintptr_t cpack(unsigned mn, unsigned mx, unsigned cnt, bool unb) {
+  return mn | (mx << 8) | (cnt << 16) | ((uintptr_t)unb << 24);
+}
+
+inline bool bit(const unsigned char *map, unsigned c) { return map[c >> 3] & (1u << (c & 7)); }
+inline void setbit(unsigned char *map, unsigned c) { map[c >> 3] |= (unsigned char)(1u << (c & 7)); }
+
+// Locale character classes and case pairs.
+unsigned ctypeBits(unsigned c);
+bool isword(unsigned c);
+bool isletter(unsigned c);
+unsigned otherCase(unsigned c);
+
+}  // namespace rx
+#endif

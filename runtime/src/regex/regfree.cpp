@@ -1,0 +1,21 @@
+// regfree: releases the node blocks of a compiled expression and what their
+// bracket and string nodes point to.
+#include "regex_int.h"
+#include <stdlib.h>
+
+using namespace rx;
+
+extern "C" void regfree(regex_t *preg) {
+  if (!preg) return;
+  Block *b = (Block *)preg->blocks;
+  while (b) {
+    for (Node &n : b->node)
+      if (n.kind == SET || n.kind == NSET || n.kind == STR) free((void *)n.value);
+    Block *next = b->next;
+    free(b);
+    b = next;
+  }
+  preg->blocks = nullptr;
+  preg->start = nullptr;
+  preg->must = nullptr;
+}

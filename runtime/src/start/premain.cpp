@@ -1,0 +1,3 @@
+// The pre-main hook slot: none in console programs.
+#include <unistd.h>
+extern "C" int (*m_premain)(void) = 0;

@@ -1,0 +1,62 @@
+// DOS date and time: 2-second grain, taken without any zone shift, so the
+// seconds count the FILETIME's UTC.
+#include <sys/stat.h>
+#include <zeb/win32.h>
+
+namespace {
+const unsigned short before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+const long dosepoch = 315532800L;   // 1980-01-01 00:00:00
+}  // namespace
+
+extern "C" time_t m_dos2time(unsigned short date, unsigned short time) {
+  unsigned year = date >> 9, month = (date >> 5) & 15, day = date & 31;
+  unsigned days = year * 365 + (year + 3) / 4 + (month >= 1 && month <= 12 ? before[month - 1] : 0) +
+                  day - 1 + ((year % 4 == 0 && month > 2) ? 1 : 0) + 3652;
+  days &= 0xFFFF;
+  long t = ((long)(days * 24 + (time >> 11)) * 60 + ((time >> 5) & 63)) * 60 + 2 * (time & 31);
+  return t;
+}
+
+extern "C" void m_time2dos(time_t t, unsigned short *date, unsigned short *time) {
+  if (t < dosepoch) {
+    *date = 0;
+    *time = 0;
+    return;
+  }
+  unsigned long s = (unsigned long)(t - dosepoch);
+  unsigned long days = s / 86400, secs = s % 86400;
+  unsigned year = (unsigned)(days / 1461) * 4;
+  unsigned rem = (unsigned)(days % 1461);
+  // The first year of each cycle is the leap year.
+  if (rem >= 366) {
+    rem -= 366;
+    year += 1 + rem / 365;
+    rem %= 365;
+  }
+  if (year > 127) {
+    *date = 0xFF9F;   // 2107-12-31
+    *time = 0xBF7D;   // 23:59:58
+    return;
+  }
+  bool leap = year % 4 == 0;
+  unsigned month = 12;
+  while (month > 1 && rem < before[month - 1] + ((leap && month > 2) ? 1u : 0u)) --month;
+  unsigned day = rem - before[month - 1] - ((leap && month > 2) ? 1 : 0) + 1;
+  *date = (unsigned short)((year << 9) | (month << 5) | day);
+  *time = (unsigned short)(((secs / 3600) << 11) | (((secs / 60) % 60) << 5) | ((secs % 60) / 2));
+}
+
+extern "C" void m_time2ft(time_t t, struct _FILETIME *ft) {
+  unsigned short d, tm;
+  m_time2dos(t, &d, &tm);
+  if (!DosDateTimeToFileTime(d, tm, ft)) ft->dwLowDateTime = ft->dwHighDateTime = 0;
+}
+
+extern "C" time_t m_ft2time(const struct _FILETIME *ft) {
+  WORD d, tm;
+  if (!FileTimeToDosDateTime(ft, &d, &tm)) {
+    d = (1 << 5) | 1;
+    tm = 0;
+  }
+  return m_dos2time(d, tm);
+}

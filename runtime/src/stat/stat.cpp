@@ -1,0 +1,161 @@
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zeb/win32.h>
+#include "../rt.h"
+
+namespace {
+char *full;          // full-path buffer, grown as needed
+DWORD fullcap;
+
+bool sep(char c) { return c == '/' || c == '\\'; }
+
+bool grow(DWORD need) {
+  if (need <= fullcap) return true;
+  char *b = (char *)malloc(need);
+  if (!b) return false;
+  free(full);
+  full = b;
+  fullcap = need;
+  return true;
+}
+
+// The Windows 95 root forms: "\", "X:\", "\\server\share", each with or
+// without a trailing separator.
+bool rootform(const char *n) {
+  size_t len = strlen(n);
+  if (len && sep(n[len - 1])) --len;
+  if (len == 0 && sep(n[0])) return true;
+  if (len == 2 && n[1] == ':') return true;
+  if (len > 2 && sep(n[0]) && sep(n[1])) {
+    int parts = 0;
+    for (size_t i = 2; i < len; ++i)
+      if (sep(n[i])) ++parts;
+    return parts == 1;
+  }
+  return false;
+}
+
+// Search information of one name; isroot is set for names that the search
+// cannot see but that are directories (drive roots).
+int findinfo(const char *n, BY_HANDLE_FILE_INFORMATION *info, bool *isroot) {
+  *isroot = false;
+  if (strpbrk(n, "?*")) {
+    errno = ENOENT;
+    return -1;
+  }
+  memset(info, 0, sizeof *info);
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(n, &fd);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    DWORD a = GetFileAttributesA(n);
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) {
+      info->dwFileAttributes = a;
+      *isroot = true;
+      return 0;
+    }
+    SetLastError(e);
+    return m_maperr();
+  }
+  FindClose(h);
+  if (m_ntsecurity.win95 && rootform(n)) {
+    DWORD a = GetFileAttributesA(n);
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) {
+      info->dwFileAttributes = a;
+      *isroot = true;
+      return 0;
+    }
+  }
+  info->dwFileAttributes = fd.dwFileAttributes;
+  info->ftCreationTime = fd.ftCreationTime;
+  info->ftLastAccessTime = fd.ftLastAccessTime;
+  info->ftLastWriteTime = fd.ftLastWriteTime;
+  info->nFileSizeHigh = fd.nFileSizeHigh;
+  info->nFileSizeLow = fd.nFileSizeLow;
+  info->dwVolumeSerialNumber = 3;
+  info->nNumberOfLinks = 1;
+  return 0;
+}
+}  // namespace
+
+extern "C" int stat(const char *path, struct stat *st) {
+  m_ntsecset();
+  if (!path) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (!*path) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (!grow(260)) {
+    errno = ENOMEM;
+    return -1;
+  }
+  char *filepart;
+  DWORD n = GetFullPathNameA(path, fullcap, full, &filepart);
+  if (n >= fullcap) {
+    if (!grow(n + 2)) {
+      errno = ENOMEM;
+      return -1;
+    }
+    n = GetFullPathNameA(path, fullcap, full, &filepart);
+    if (n == 0 || n >= fullcap) {
+      DWORD e = GetLastError();
+      fputs("stat(): INTERNAL error: ", stdout);
+      printf("GetFullPathName(%s) failed: %s\n", path, strerror((int)e));
+      errno = EINVAL;
+      return -1;
+    }
+  }
+  if (n == 0) return m_maperr();
+  if (m_ntsecurity.win95) {
+    if (!(path[0] && path[1] == ':') && full[1] == ':' && sep(full[2]) && sep(full[3])) {
+      memmove(full, full + 2, n - 1);
+      n -= 2;
+    }
+    while (n > 3 && sep(full[n - 1])) full[--n] = 0;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  bool isroot;
+  if (findinfo(full, &info, &isroot) < 0) return -1;
+  if (m_ntsecurity.inuse && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !sep(full[n - 1])) {
+    if (!grow(n + 2)) {
+      errno = ENOMEM;
+      return -1;
+    }
+    full[n++] = '\\';
+    full[n] = 0;
+  }
+  if (m_ntsecurity.inuse && isroot) {
+    HANDLE h = CreateFileA(full, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, 0);
+    if (h != INVALID_HANDLE_VALUE) {
+      BY_HANDLE_FILE_INFORMATION hi;
+      if (GetFileInformationByHandle(h, &hi)) info = hi;
+      CloseHandle(h);
+    }
+  }
+  if (m_fillstat(&info, full, 0, st) < 0) return -1;
+  if (isroot) st->st_ino = 2;
+  char d = full[0];
+  if (full[1] == ':' && ((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z')))
+    st->st_dev = (d & ~0x20) - 'A' + 1;
+  else
+    st->st_dev = m_curdrive() + 1;
+  return 0;
+}
+
+extern "C" int fstat(int fd, struct stat *st) {
+  if (fd < 0 || fd >= m_fdcount || !m_fdtab || !m_fdtab[fd] || m_fdtab[fd] == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(m_fdtab[fd], &info)) return m_maperr();
+  return m_fillstat(&info, 0, m_fdtab[fd], st);
+}

@@ -1,0 +1,3 @@
+#include <stdio.h>
+
+extern "C" int fgetc(FILE *fp) { return getc(fp); }

@@ -1,0 +1,3 @@
+#include <stdio.h>
+
+extern "C" int fputc(int c, FILE *fp) { return putc(c, fp); }

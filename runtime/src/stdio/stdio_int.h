@@ -1,0 +1,44 @@
+// Private declarations of the stream area.
+#ifndef ZEB_STDIO_AREA_H
+#define ZEB_STDIO_AREA_H
+#include <stdio.h>
+
+extern "C" {
+// One bit per slot of m_iob whose line-buffered stream has output waiting.
+extern unsigned m_linepend;
+// First use: marks a terminal and chooses the buffering.
+void m_stdinit(FILE *fp);
+// Writes the pending output (mark to ptr).
+void m_flushout(FILE *fp);
+// Seeks the descriptor back over unread input, so writing starts at ptr.
+void m_giveback(FILE *fp);
+// Flushes one stream and clears its end-of-file and error flags: 0 or -1.
+int m_fflush1(FILE *fp);
+// Opens the stream record fp on fd with the flags a mode gives (0x80 and
+// perhaps 0x20).
+void m_fileinit(FILE *fp, int fd, unsigned flags);
+// Parses an fopen mode: the open flags, the stream flags; -1 for a bad mode.
+int m_fmode(const char *mode, int *oflags, unsigned *sflags);
+}
+
+namespace stream {
+constexpr unsigned char CTRLZ = 0x1a;
+
+inline unsigned slotbit(FILE *fp) {
+  unsigned i = (unsigned)(fp - m_iob);
+  return i < M_NSTREAMS ? 1u << i : 0;
+}
+
+// Bytes the fast path may read from ptr: all data left in binary mode, in
+// text mode only up to the next CR or ^Z.
+inline int readcount(FILE *fp) {
+  unsigned char *p = fp->ptr, *e = fp->mark;
+  if (fp->flags & M_FTEXT) {
+    unsigned char *q = p;
+    while (q < e && *q != '\r' && *q != CTRLZ) ++q;
+    return (int)(q - p);
+  }
+  return (int)(e - p);
+}
+}  // namespace stream
+#endif

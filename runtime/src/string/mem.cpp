@@ -1,0 +1,72 @@
+// Block copies and fills. GCC calls these on its own, so they are written
+// with the string instructions and never as loops it could turn into calls.
+#include "string_int.h"
+#include <string.h>
+
+extern "C" {
+
+void *memcpy(void *d, const void *s, size_t n) {
+  void *r = d;
+  size_t words = n >> 2;
+  asm volatile("cld\n\trep movsl\n\tmovl %3, %%ecx\n\trep movsb"
+               : "+D"(d), "+S"(s), "+c"(words)
+               : "r"(n & 3)
+               : "memory", "cc");
+  return r;
+}
+
+void *memset(void *d, int c, size_t n) {
+  void *r = d;
+  unsigned v = (unsigned char)c;
+  v *= 0x01010101u;
+  size_t words = n >> 2;
+  asm volatile("cld\n\trep stosl\n\tmovl %3, %%ecx\n\trep stosb"
+               : "+D"(d), "+c"(words)
+               : "a"(v), "r"(n & 3)
+               : "memory", "cc");
+  return r;
+}
+
+// Forwards when d < s, backwards when d > s.
+void *memmove(void *d, const void *s, size_t n) {
+  if (d == s || n == 0) return d;
+  if ((unsigned char *)d < (const unsigned char *)s) return memcpy(d, s, n);
+  void *r = d;
+  unsigned char *de = (unsigned char *)d + n - 1;
+  const unsigned char *se = (const unsigned char *)s + n - 1;
+  asm volatile("std\n\trep movsb\n\tcld"
+               : "+D"(de), "+S"(se), "+c"(n)
+               :
+               : "memory", "cc");
+  return r;
+}
+
+// -1, 0 or 1, bytes compared unsigned.
+int memcmp(const void *a, const void *b, size_t n) {
+  const unsigned char *p = (const unsigned char *)a, *q = (const unsigned char *)b;
+  for (; n; --n, ++p, ++q)
+    if (*p != *q) return *p < *q ? -1 : 1;
+  return 0;
+}
+
+void *memchr(const void *s, int c, size_t n) {
+  const unsigned char *p = (const unsigned char *)s;
+  unsigned char ch = (unsigned char)c;
+  for (; n; --n, ++p)
+    if (*p == ch) return (void *)p;
+  return 0;
+}
+
+// Pointer just after the copied c, or NULL when c is not among the n bytes.
+void *memccpy(void *d, const void *s, int c, size_t n) {
+  unsigned char *q = (unsigned char *)d;
+  const unsigned char *p = (const unsigned char *)s;
+  unsigned char ch = (unsigned char)c;
+  for (; n; --n) {
+    unsigned char b = *p++;
+    *q++ = b;
+    if (b == ch) return q;
+  }
+  return 0;
+}
+}

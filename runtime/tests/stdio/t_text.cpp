@@ -1,0 +1,152 @@
+// Text and binary mode: CR LF in, CR LF out, ^Z dropped, the CR look-ahead
+// across buffer boundaries, unbuffered streams, and switching an open stream.
+#include "check.h"
+#include "fixture.h"
+#include <stdio.h>
+
+static const char mixed[] = "a\r\nb\rc\x1a" "d";  // a CR LF b CR c ^Z d
+
+// Reads the whole stream with getc into out; the count.
+static int slurp(FILE *fp, char *out, int max) {
+  int n = 0, c;
+  while (n < max && (c = getc(fp)) != EOF) out[n++] = (char)c;
+  return n;
+}
+
+struct readcase {
+  const char *name, *data;
+  unsigned len;
+  const char *mode;
+  int bufsize;  // 0: the default buffering, -1: unbuffered
+  const char *want;
+  unsigned wantlen;
+};
+
+static void test_read() {
+  static const readcase cases[] = {
+    {"text", mixed, 8, "r", 0, "a\nb\rcd", 6},
+    {"text rt", mixed, 8, "rt", 0, "a\nb\rcd", 6},
+    {"binary", mixed, 8, "rb", 0, mixed, 8},
+    {"text unbuffered", mixed, 8, "r", -1, "a\nb\rcd", 6},
+    {"binary unbuffered", mixed, 8, "rb", -1, mixed, 8},
+    // Buffers of 1, 2 and 3 bytes put the CR and LF in different buffers.
+    {"text buf 1", mixed, 8, "r", 1, "a\nb\rcd", 6},
+    {"text buf 2", mixed, 8, "r", 2, "a\nb\rcd", 6},
+    {"text buf 3", mixed, 8, "r", 3, "a\nb\rcd", 6},
+    {"CR CR LF", "x\r\r\ny", 5, "r", 0, "x\r\ny", 4},
+    {"CR at the end", "x\r", 2, "r", 0, "x\r", 2},
+    {"CR ^Z", "x\r\x1a\n", 4, "r", 0, "x\r\n", 3},
+    {"only ^Z", "\x1a\x1a", 2, "r", 0, "", 0},
+    {"empty", "", 0, "r", 0, "", 0},
+  };
+  for (const readcase &c : cases) {
+    CHECK(fixture::put("text.tmp", c.data, c.len) == 0);
+    FILE *fp = fopen("text.tmp", c.mode);
+    CHECK(fp != 0);
+    if (!fp) continue;
+    if (c.bufsize < 0) CHECK(setvbuf(fp, 0, _IONBF, 0) == 0);
+    else if (c.bufsize > 0) CHECK(setvbuf(fp, 0, _IOFBF, c.bufsize) == 0);
+    char got[32];
+    int n = slurp(fp, got, sizeof got);
+    if (n != (int)c.wantlen || memcmp(got, c.want, n) != 0) check::fail(__FILE__, __LINE__, c.name);
+    CHECK(feof(fp) && !ferror(fp));
+    CHECK_EQ_INT(fclose(fp), 0);
+  }
+}
+
+struct writecase {
+  const char *name, *mode;
+  int bufsize;
+  const char *data, *want;
+};
+
+static void test_write() {
+  static const writecase cases[] = {
+    {"text", "w", 0, "x\n", "x\r\n"},
+    {"text wt", "wt", 0, "x\ny\n\nz", "x\r\ny\r\n\r\nz"},
+    {"binary", "wb", 0, "x\ny\n", "x\ny\n"},
+    {"text unbuffered", "w", -1, "x\ny\n", "x\r\ny\r\n"},
+    {"binary unbuffered", "wb", -1, "x\ny\n", "x\ny\n"},
+    // The CR and its LF cross the end of a small buffer.
+    {"text buf 2", "w", 2, "x\ny\n", "x\r\ny\r\n"},
+    {"text buf 1", "w", 1, "\n\n", "\r\n\r\n"},
+    {"text line buffered", "w", 4, "ab\ncd", "ab\r\ncd"},
+    {"binary ^Z", "wb", 0, "a\x1a" "b", "a\x1a" "b"},
+  };
+  for (const writecase &c : cases) {
+    FILE *fp = fopen("text.tmp", c.mode);
+    CHECK(fp != 0);
+    if (!fp) continue;
+    if (c.bufsize < 0) CHECK(setvbuf(fp, 0, _IONBF, 0) == 0);
+    else if (c.bufsize > 0)
+      CHECK(setvbuf(fp, 0, strcmp(c.name, "text line buffered") == 0 ? _IOLBF : _IOFBF, c.bufsize) == 0);
+    for (const char *s = c.data; *s; ++s) CHECK(putc(*s, fp) == (unsigned char)*s);
+    CHECK_EQ_INT(fclose(fp), 0);
+    if (!fixture::same("text.tmp", c.want, strlen(c.want))) check::fail(__FILE__, __LINE__, c.name);
+  }
+  // fwrite and fputs take the same paths as putc.
+  FILE *fp = fopen("text.tmp", "w");
+  CHECK(fwrite("ab\ncd\n", 3, 2, fp) == 2);
+  CHECK(fputs("e\n", fp) == 0);
+  CHECK_EQ_INT(fclose(fp), 0);
+  CHECK(fixture::same("text.tmp", "ab\r\ncd\r\ne\r\n", 11));
+}
+
+static void test_ftell_text() {
+  // ftell counts both bytes of a CR LF.
+  CHECK(fixture::put("text.tmp", "ab\r\ncd\r\n", 8) == 0);
+  FILE *fp = fopen("text.tmp", "r");
+  char line[16];
+  CHECK(fgets(line, sizeof line, fp) != 0);
+  CHECK_EQ_STR(line, "ab\n");
+  CHECK_EQ_INT(ftell(fp), 4);
+  CHECK_EQ_INT(getc(fp), 'c');
+  CHECK_EQ_INT(ftell(fp), 5);
+  fclose(fp);
+  // A byte held by the CR look-ahead is not yet read.
+  CHECK(fixture::put("text.tmp", "a\rbc", 4) == 0);
+  fp = fopen("text.tmp", "r");
+  CHECK_EQ_INT(getc(fp), 'a');
+  CHECK_EQ_INT(getc(fp), '\r');
+  CHECK_EQ_INT(ftell(fp), 2);
+  CHECK_EQ_INT(fseek(fp, 0, SEEK_CUR), 0);
+  CHECK_EQ_INT(getc(fp), 'b');
+  CHECK_EQ_INT(getc(fp), 'c');
+  CHECK_EQ_INT(getc(fp), EOF);
+  fclose(fp);
+}
+
+static void test_binmode() {
+  // Switching an open stream in the middle of reading.
+  CHECK(fixture::put("text.tmp", "a\r\nb\r\nc\r\n", 9) == 0);
+  FILE *fp = fopen("text.tmp", "r");
+  CHECK_EQ_INT(getc(fp), 'a');
+  CHECK_EQ_INT(getc(fp), '\n');
+  CHECK_EQ_INT(m_binmode(fp, 1), 0);
+  char got[16];
+  CHECK_EQ_INT(slurp(fp, got, 3), 3);
+  CHECK(memcmp(got, "b\r\n", 3) == 0);
+  CHECK_EQ_INT(m_binmode(fp, 0), 0);
+  CHECK_EQ_INT(slurp(fp, got, sizeof got), 2);
+  CHECK(memcmp(got, "c\n", 2) == 0);
+  fclose(fp);
+  // And in the middle of writing.
+  fp = fopen("text.tmp", "wb");
+  CHECK(fputs("1\n", fp) == 0);
+  m_binmode(fp, 0);
+  CHECK(fputs("2\n", fp) == 0);
+  m_binmode(fp, 1);
+  CHECK(fputs("3\n", fp) == 0);
+  fclose(fp);
+  CHECK(fixture::same("text.tmp", "1\n2\r\n3\n", 7));
+  CHECK_EQ_INT(m_binmode(&m_iob[19], 1), -1);
+}
+
+int main() {
+  test_read();
+  test_write();
+  test_ftell_text();
+  test_binmode();
+  unlink("text.tmp");
+  return CHECK_DONE();
+}
