@@ -42,6 +42,16 @@ struct TextFile {
   bool Read(const char *name) {
     FILE *f = fopen(name, "rb");
     if (!f) return false;
+    // One read of the whole file when its size is known, then whatever more
+    // there is.
+    if (fseek(f, 0, SEEK_END) == 0) {
+      long size = ftell(f);
+      if (fseek(f, 0, SEEK_SET) != 0) size = 0;
+      if (size > 0) {
+        data.resize(static_cast<size_t>(size));
+        data.resize(fread(&data[0], 1, data.size(), f));
+      }
+    }
     char buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
@@ -56,6 +66,7 @@ struct TextFile {
     size_t size = data.size();
     if (size > 0 && data[size - 1] == 0x1a) --size;
     const char *text = data.data();
+    lines.reserve(size / 32 + 16);
     size_t start = 0;
     while (start < size) {
       const char *nl = static_cast<const char *>(memchr(text + start, '\n', size - start));

@@ -1,7 +1,8 @@
 // zsx: a small stand-in for the suite's shell, enough for the tests.
 //   zsx -c COMMANDS
 // COMMANDS are separated by ';'. Words are split like a POSIX shell (single
-// quotes, double quotes, backslash); "< FILE" and "> FILE" redirect standard
+// and double quotes); a backslash escapes only a quote, '$' or ';', so that
+// Win32 paths pass as they stand; "< FILE" and "> FILE" redirect standard
 // input and output. Built-ins: echo, exit [N]. Other commands are found on
 // PATH (NAME, then NAME.exe) and started with their argument vector. The exit
 // status is that of the last command.
@@ -37,7 +38,7 @@ const char *split(const char *s, Words &w, char *store) {
       ++s;
       if (q == '\'') {
         if (c == '\'') q = 0; else *store++ = c;
-      } else if (c == '\\' && *s && (!q || *s == '"' || *s == '\\' || *s == '$')) {
+      } else if (c == '\\' && (*s == '"' || *s == '$' || (!q && (*s == '\'' || *s == ';')))) {
         *store++ = *s++;
       } else if (q == '"') {
         if (c == '"') q = 0; else *store++ = c;

@@ -8,6 +8,7 @@ namespace qdelta {
 void SplitLines(const char *text, size_t size, std::vector<Line> &lines) {
   lines.clear();
   if (size > 0 && text[size - 1] == 0x1a) --size;
+  lines.reserve(size / 32 + 16);
   size_t start = 0;
   while (start < size) {
     const char *nl = static_cast<const char *>(memchr(text + start, '\n', size - start));
@@ -74,38 +75,51 @@ uint32_t HashLine(const Line &l, unsigned flags) {
   return h ^ (h >> 15);
 }
 
-// Gives every distinct line (as the flags see it) a class number.
+// Gives every distinct line (as the flags see it) a class number. The table
+// holds hashes and class numbers only, so that it stays small; the first line
+// of each class stands for it.
 class Classes {
  public:
   Classes(size_t expected, unsigned flags) : flags_(flags) {
     size_t cap = 16;
     while (cap < expected * 2) cap <<= 1;
-    slots_.assign(cap, Slot{nullptr, 0, 0, -1});
+    slots_.assign(cap, Slot{0, -1});
+    reps_.reserve(expected);
   }
-  int Classify(const Line &l) {
-    uint32_t h = HashLine(l, flags_);
+  // Classifies every line into out. The hashes come first, so that the
+  // table's slots can be fetched ahead of their use.
+  void ClassifyAll(const std::vector<Line> &lines, std::vector<int> &out) {
+    const size_t n = lines.size(), ahead = 8, mask = slots_.size() - 1;
+    std::vector<uint32_t> hashes(n);
+    for (size_t i = 0; i < n; ++i) hashes[i] = HashLine(lines[i], flags_);
+    out.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      if (i + ahead < n) __builtin_prefetch(&slots_[hashes[i + ahead] & mask]);
+      out[i] = Classify(lines[i], hashes[i]);
+    }
+  }
+  int Classify(const Line &l, uint32_t h) {
     size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       Slot &s = slots_[i];
       if (s.id < 0) {
-        s = Slot{l.text, l.length, h, count_};
-        return count_++;
+        s = Slot{h, static_cast<int>(reps_.size())};
+        reps_.push_back(l);
+        return s.id;
       }
-      if (s.hash == h && SameLine(Line{s.text, s.length}, l, flags_)) return s.id;
+      if (s.hash == h && SameLine(reps_[static_cast<size_t>(s.id)], l, flags_)) return s.id;
     }
   }
-  int Count() const { return count_; }
+  int Count() const { return static_cast<int>(reps_.size()); }
 
  private:
   struct Slot {
-    const char *text;
-    size_t length;
     uint32_t hash;
     int id;
   };
   std::vector<Slot> slots_;
+  std::vector<Line> reps_;
   unsigned flags_;
-  int count_ = 0;
 };
 
 // Myers' difference search over two sequences of class numbers, splitting
@@ -226,7 +240,21 @@ class Search {
 }  // namespace
 
 bool SameLine(const Line &x, const Line &y, unsigned flags) {
-  if (flags == 0) return x.length == y.length && memcmp(x.text, y.text, x.length) == 0;
+  if (flags == 0) {
+    if (x.length != y.length) return false;
+    // Word by word: lines are short, and a call per line costs more than this.
+    const char *p = x.text, *q = y.text;
+    size_t n = x.length, i = 0;
+    for (; i + 4 <= n; i += 4) {
+      uint32_t u, v;
+      memcpy(&u, p + i, 4);
+      memcpy(&v, q + i, 4);
+      if (u != v) return false;
+    }
+    for (; i < n; ++i)
+      if (p[i] != q[i]) return false;
+    return true;
+  }
   Reader r(x, flags), s(y, flags);
   for (;;) {
     int c = r.Next(), d = s.Next();
@@ -239,9 +267,9 @@ std::vector<Hunk> DiffLines(const std::vector<Line> &a, const std::vector<Line> 
                             unsigned flags, bool bounded) {
   const size_t na = a.size(), nb = b.size();
   Classes classes(na + nb, flags);
-  std::vector<int> ca(na), cb(nb);
-  for (size_t i = 0; i < na; ++i) ca[i] = classes.Classify(a[i]);
-  for (size_t j = 0; j < nb; ++j) cb[j] = classes.Classify(b[j]);
+  std::vector<int> ca, cb;
+  classes.ClassifyAll(a, ca);
+  classes.ClassifyAll(b, cb);
 
   // A line whose like does not occur in the other file is never matched;
   // leaving such lines out of the search changes no answer and makes files

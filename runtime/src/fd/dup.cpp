@@ -141,7 +141,12 @@ extern "C" int fcntl(int fd, int cmd, ...) {
       while (to < m_fdcount && m_fdtab[to]) ++to;
       return dup2(fd, to);
     }
-    case F_GETFD: return 0;
+    case F_GETFD: {
+      // Close-on-exec is the handle not being inheritable; report it so.
+      unsigned long fl = 0;
+      if (h == INVALID_HANDLE_VALUE || !GetHandleInformation(h, &fl)) return 0;
+      return (fl & HANDLE_FLAG_INHERIT) ? 0 : FD_CLOEXEC;
+    }
     case F_SETFD: {
       if (h == INVALID_HANDLE_VALUE) return 0;
       void *nh = duplicate(h, !(arg & FD_CLOEXEC));

@@ -4,6 +4,7 @@
 #include "format.h"
 
 #define M_FPMAX 306  // most digits ever produced
+#define M_FPSIG 15   // most significant digits taken from the value
 
 enum { M_FPFINITE = 0, M_FPINF = 1, M_FPNAN = 2 };
 
@@ -14,7 +15,8 @@ extern char m_fpbuf[M_FPMAX + 1];
 int m_fpclass(double v);
 // Scales v (> 0, finite) into [1, 10); *exp receives the power of ten.
 double m_fpnorm(double v, int *exp);
-// Adds half a unit of the digit n places after the first (n -1 .. 15).
+// Adds half a unit of the digit n places after the first (n from -1; past
+// the digits taken from the value the last of those is rounded).
 double m_fpround(double v, int n);
 // The first n digits of v (in [1, 10)) into buf, NUL-terminated.
 int m_fpdigits(double v, int n, char *buf);

@@ -1,7 +1,7 @@
 // Decimal digits of a double for the float engine: the value is scaled into
 // [1, 10) by powers of ten, rounded by half a unit of the last kept digit,
-// and its digits taken one at a time from the integer part. At most 16
-// significant digits come from the value; further ones are '0'.
+// and its digits taken one at a time from the integer part. At most
+// M_FPSIG significant digits come from the value; further ones are '0'.
 #include "fpconv.h"
 
 extern "C" {
@@ -52,14 +52,18 @@ double m_fpnorm(double v, int *exp) {
 }
 
 double m_fpround(double v, int n) {
-  if (n >= -1 && n <= 15) v += half[n + 1];
+  // A scaled double holds 15 sound decimal digits; when more are wanted the
+  // last one taken from the value is rounded. Unrounded, the inexact
+  // scaling shows through as a run of 9s (1234567.125 as 1234567.1249999990).
+  if (n > M_FPSIG - 1) n = M_FPSIG - 1;
+  if (n >= -1) v += half[n + 1];
   return v;
 }
 
 int m_fpdigits(double v, int n, char *buf) {
   if (n > M_FPMAX) n = M_FPMAX;
   int i = 0;
-  for (; i < n && i < 16; ++i) {
+  for (; i < n && i < M_FPSIG; ++i) {
     int d = (int)v;
     if (d > 9) d = 9;
     if (d < 0) d = 0;

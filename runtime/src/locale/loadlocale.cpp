@@ -56,7 +56,7 @@ extern "C" int m_loadlocale(int category) {
   if (!fp) {
     // The locale has no file for this category: the built-in values stay,
     // and later uses do not look for the file again.
-    if (errno == 2 || errno == 3) e.changed = 0;  // file or path not found
+    if (errno == ENOENT || errno == ENOTDIR) e.changed = 0;
     return 0;
   }
 

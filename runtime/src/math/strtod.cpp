@@ -8,6 +8,8 @@ namespace {
 const double SCALE[24] = {1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,
                           1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16,
                           1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23, 1e-24};
+const double POWER[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The digits so far: the first nine in an integer, then in a double.
 struct Digits {
@@ -77,7 +79,19 @@ extern "C" double strtod(const char *s, char **end) {
   if (end) *end = (char *)p;
   double v = dg.value();
   int k = frac - ex;
-  if (v != 0) {
+  if (v != 0 && v <= 9007199254740992.0 && k >= -22 && k <= 22) {
+    // the digits are exact and so is 10^|k|: one rounding gives the nearest
+    // double (multiplying by the inexact 1e-k would not: 0.3 would come out
+    // as 0.30000000000000004)
+    if (k > 0)
+      v /= POWER[k];
+    else if (k < 0)
+      v *= POWER[-k];
+  } else if (v != 0) {
+    // far from 1, scale in steps so that no power of ten is denormal or
+    // infinite on the way
+    for (; k > 300; k -= 100) v *= 1e-100;
+    for (; k < -300; k += 100) v *= 1e100;
     if (k >= 1 && k <= 24)
       v *= SCALE[k - 1];
     else if (k != 0)

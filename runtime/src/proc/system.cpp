@@ -39,11 +39,12 @@ extern "C" int m_shellsel(void) {
 }
 
 extern "C" int m_system(const char *command, const char *shell, const char *sw) {
-  if (!shell || !sw) {
+  if (!shell) {
     m_shellsel();
-    if (!shell) shell = m_shellname;
-    if (!sw) sw = m_shellsw;
+    shell = m_shellname;
   }
+  // The switch belongs to the interpreter actually run.
+  if (!sw) sw = switch_for(shell);
   char *argv[4];
   int n = 0;
   argv[n++] = (char *)shell;

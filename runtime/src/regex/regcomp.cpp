@@ -4,6 +4,7 @@
 #include "regex_int.h"
 #include <setjmp.h>
 #include <stdlib.h>
+#include <locale.h>
 #include <string.h>
 
 using namespace rx;
@@ -100,42 +101,32 @@ int plainAt(Comp &c, const uchar *q, int *len) {
   return ch;
 }
 
-void addChar(Comp &c, uchar *map, unsigned x) {
-  setbit(map, x);
-  if (c.icase && isletter(x)) setbit(map, otherCase(x));
-}
-
-// Named elements inside brackets: [:class:], [=x=], [.x.] (byte order
-// collation: an element is one byte, an equivalence class the element alone).
-int collelem(const uchar *nm, int len) { return len == 1 ? nm[0] : -1; }
-
-bool classmap(Comp &c, const uchar *nm, int len, uchar *map) {
-  static const struct { const char *name; unsigned bits; } classes[] = {
-    {"alpha", 0x800}, {"upper", 0x02}, {"lower", 0x01}, {"digit", 0x04},
-    {"xdigit", 0x0c}, {"space", 0x10}, {"print", 0x400}, {"punct", 0x80},
-    {"graph", 0x200}, {"cntrl", 0x40}, {"blank", 0x100}, {"alnum", 0x804},
-  };
-  for (auto &k : classes) {
-    if ((int)strlen(k.name) != len || memcmp(k.name, nm, len) != 0) continue;
-    for (unsigned x = 1; x < 256; x++)
-      if (ctypeBits(x) & k.bits) addChar(c, map, x);
-    return true;
-  }
-  return false;
-}
-
-// The name of a [.x.] or [=x=] element at c.p (just past "[." or "[="); the
-// element's byte.
-int namedElem(Comp &c, uchar kind, const uchar **name, int *len) {
+// The name of a [.x.], [=x=] or [:x:] item at c.p (just past its opening);
+// c.p moves past its closing.
+void itemName(Comp &c, uchar kind, const char **name, size_t *len) {
   const uchar *nm = c.p, *e = nm;
   while (e + 1 < c.end && !(e[0] == kind && e[1] == ']')) e++;
   if (e + 1 >= c.end) fail(c, REG_EBRACK);
   c.p = e + 2;
-  *name = nm;
-  *len = (int)(e - nm);
-  return kind == ':' ? 0 : collelem(nm, *len);
+  *name = (const char *)nm;
+  *len = (size_t)(e - nm);
 }
 
+// A collating element [.x.] at c.p (past "[."): its number.
+int collElem(Comp &c) {
+  const char *nm;
+  size_t len;
+  itemName(c, '.', &nm, &len);
+  int el = m_collelem(nm, len);
+  if (len == 0 || el < 0) fail(c, REG_ECOLLATE);
+  return el;
+}
+
+bool itemAt(const Comp &c, uchar kind) {
+  return c.p + 1 < c.end && c.p[0] == '[' && c.p[1] == kind;
+}
+
+// A bracket expression: a bitmap over the collating elements.
 Node *bracket(Comp &c) {
   c.p++;
   bool neg = false;
@@ -143,70 +134,64 @@ Node *bracket(Comp &c) {
     neg = true;
     c.p++;
   }
-  uchar map[32];
+  uchar map[M_COLLMAX / 8];
   memset(map, 0, sizeof map);
   bool first = true;
   for (;;) {
     if (c.p >= c.end) fail(c, REG_EBRACK);
-    uchar ch = *c.p;
-    if (ch == ']' && !first) {
+    if (*c.p == ']' && !first) {
       c.p++;
       break;
     }
     first = false;
     int lo;
-    if (ch == '[' && c.p + 1 < c.end && (c.p[1] == ':' || c.p[1] == '=' || c.p[1] == '.')) {
+    if (itemAt(c, ':') || itemAt(c, '=')) {
+      // a class or an equivalence class: never an end of a range
       uchar kind = c.p[1];
       c.p += 2;
-      const uchar *nm;
-      int len;
-      int el = namedElem(c, kind, &nm, &len);
+      const char *nm;
+      size_t len;
+      itemName(c, kind, &nm, &len);
       if (kind == ':') {
-        if (!classmap(c, nm, len, map)) fail(c, REG_ECTYPE);
-        lo = -1;
+        if (m_classlist(nm, len, map) < 0) fail(c, REG_ECTYPE);
       } else {
-        if (el < 0) fail(c, REG_ECOLLATE);
-        if (kind == '=') {
-          addChar(c, map, el);
-          lo = -1;
-        } else {
-          lo = el;
-        }
+        int el = m_collelem(nm, len);
+        if (len == 0 || el < 0) fail(c, REG_ECOLLATE);
+        m_collequiv(el, map);
       }
-      if (lo < 0) {
-        // a class or an equivalence class cannot start a range
-        if (c.p + 1 < c.end && *c.p == '-' && c.p[1] != ']') fail(c, REG_ERANGE);
-        continue;
-      }
+      if (c.p + 1 < c.end && *c.p == '-' && c.p[1] != ']') fail(c, REG_ERANGE);
+      continue;
+    }
+    if (itemAt(c, '.')) {
+      c.p += 2;
+      lo = collElem(c);
     } else {
-      lo = ch;
-      c.p++;
+      lo = *c.p++;
     }
     if (c.p + 1 < c.end && *c.p == '-' && c.p[1] != ']') {
       c.p++;
       int hi;
-      if (*c.p == '[' && c.p + 1 < c.end && c.p[1] == '.') {
+      if (itemAt(c, '.')) {
         c.p += 2;
-        const uchar *nm;
-        int len;
-        hi = namedElem(c, '.', &nm, &len);
-        if (hi < 0) fail(c, REG_ERANGE);
-      } else if (*c.p == '[' && c.p + 1 < c.end && (c.p[1] == ':' || c.p[1] == '=')) {
+        hi = collElem(c);
+      } else if (itemAt(c, ':') || itemAt(c, '=')) {
         fail(c, REG_ERANGE);
       } else {
         hi = *c.p++;
       }
-      if (hi < lo) fail(c, REG_ERANGE);
-      for (int x = lo; x <= hi; x++) addChar(c, map, x);
+      if (m_collrange(lo, hi, map) == 0) fail(c, REG_ERANGE);
     } else {
-      addChar(c, map, lo);
+      m_collequiv(lo, map);
     }
   }
+  if (c.icase)
+    for (unsigned x = 0; x < 256; x++)
+      if (bit(map, x) && isletter(x)) setbit(map, otherCase(x));
   if (neg && c.newline) setbit(map, '\n');
   Node *n = node(c, neg ? NSET : SET);
-  uchar *m = (uchar *)malloc(32);
+  uchar *m = (uchar *)malloc(sizeof map);
   if (!m) fail(c, REG_ESPACE);
-  memcpy(m, map, 32);
+  memcpy(m, map, sizeof map);
   n->value = (uintptr_t)m;
   return n;
 }

@@ -64,7 +64,6 @@ inline bool bit(const unsigned char *map, unsigned c) { return map[c >> 3] & (1u
 inline void setbit(unsigned char *map, unsigned c) { map[c >> 3] |= (unsigned char)(1u << (c & 7)); }
 
 // Locale character classes and case pairs.
-unsigned ctypeBits(unsigned c);
 bool isword(unsigned c);
 bool isletter(unsigned c);
 unsigned otherCase(unsigned c);

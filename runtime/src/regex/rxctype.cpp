@@ -3,7 +3,6 @@
 #include <ctype.h>
 
 namespace rx {
-unsigned ctypeBits(unsigned c) { return m_ctype[(c & 0xff) + 1]; }
 bool isword(unsigned c) { return c == '_' || (m_ctype[(c & 0xff) + 1] & (_M_ALPHA | _M_DIGIT)); }
 bool isletter(unsigned c) { return m_ctype[(c & 0xff) + 1] & (_M_LOWER | _M_UPPER); }
 unsigned otherCase(unsigned c) {

@@ -35,11 +35,39 @@ extern "C" void m_sigdeliver(void) {
   }
 }
 
+namespace {
+typedef BOOL(WINAPI *CancelIoExFn)(HANDLE, LPOVERLAPPED);
+
+// Ends a console read that is still waiting, so that read() sees the
+// interrupted flag (some consoles leave the read pending after Ctrl-C). Only
+// descriptors on console input are touched; no other I/O is cut short.
+void cancel_console_reads() {
+  static CancelIoExFn cancel;
+  static bool looked;
+  if (!looked) {
+    HMODULE k = GetModuleHandleA("kernel32.dll");
+    if (k) cancel = (CancelIoExFn)(void *)GetProcAddress(k, "CancelIoEx");
+    looked = true;
+  }
+  if (!cancel || !m_fdtab) return;
+  for (int fd = 0; fd < m_fdcount; ++fd) {
+    HANDLE h = m_fdtab[fd];
+    DWORD mode;
+    if (!h || h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_CHAR) continue;
+    // Console input answers GetConsoleMode with the input flags; screen
+    // buffers have ENABLE_PROCESSED_OUTPUT (1) and ENABLE_WRAP_AT_EOL (2) only.
+    if (!GetConsoleMode(h, &mode) || (mode & ~(DWORD)0x3) == 0) continue;
+    cancel(h, 0);
+  }
+}
+}  // namespace
+
 extern "C" int __stdcall m_ctrlhandler(unsigned long event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   m_interrupted = 1;
   if (table[SIGINT].sa_handler != SIG_IGN) m_sigpending |= bit(SIGINT);
   m_sigdeliver();
+  cancel_console_reads();
   return TRUE;
 }
 

@@ -77,6 +77,8 @@ void format(Out &o, const char *f, const struct tm *tm) {
       case 'y': o.num(((year % 100) + 100) % 100, 2, '0'); break;
       case 'Y': o.num(year, 1, '0'); break;
       case 'Z': case 'z':
+        // The names are those of the zone TZ names now.
+        tzset();
         if (tm->tm_isdst >= 0) o.puts(tm->tm_isdst ? m_tzdst.name : m_tzstd.name);
         break;
       default: o.put(c); break;

@@ -53,8 +53,12 @@ int main() {
   CHECK_EQ_INT(fcntl(fd, F_SETLK, &lk), -1);
   CHECK_EQ_INT(errno, 1);
   CHECK_EQ_INT(fcntl(fd, F_GETFL, 0), -1);
+  // A file opened here is not inherited: close-on-exec until F_SETFD 0.
+  CHECK_EQ_INT(fcntl(fd, F_GETFD, 0), FD_CLOEXEC);
+  CHECK_EQ_INT(fcntl(fd, F_SETFD, 0), 0);
   CHECK_EQ_INT(fcntl(fd, F_GETFD, 0), 0);
   CHECK_EQ_INT(fcntl(fd, F_SETFD, FD_CLOEXEC), 0);
+  CHECK_EQ_INT(fcntl(fd, F_GETFD, 0), FD_CLOEXEC);
   CHECK_EQ_INT(fcntl(fd, 99, 0), -1);
   CHECK_EQ_INT(errno, 1);
   close(fd);

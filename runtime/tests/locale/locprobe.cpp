@@ -4,6 +4,7 @@
 //                    leading "@" stands for ROOTDIR (also in the name printed
 //                    back)
 //   names            every category's current name
+//   changed          the changed (needs loading) flags of categories 0-5
 //   ctype B          classes and case of byte B
 //   time             the 44 LC_TIME strings
 //   conv             localeconv
@@ -12,6 +13,7 @@
 //   xfrmn S N        strxfrm into N bytes: those bytes, the length, and
 //                    whether the byte after them was left alone
 //   coll A B         the sign of strcoll
+//   exhaust          allocates until the heap is full
 // Arguments of xfrm, coll and ctype take \xNN escapes.
 #include <ctype.h>
 #include <locale.h>
@@ -101,6 +103,17 @@ int main(int argc, char **argv) {
       show(r);
       printf("\n");
       i += 2;
+    } else if (strcmp(cmd, "changed") == 0) {
+      printf("changed");
+      for (int c = 0; c < 6; c++) printf(" %d", m_lctab[c].changed);
+      printf("\n");
+    } else if (strcmp(cmd, "exhaust") == 0) {
+      // Takes the whole heap, in ever smaller blocks.
+      static void *volatile last;
+      for (unsigned size = 1u << 20; size; size /= 2) {
+        void *p;
+        while ((p = malloc(size)) != 0) last = p;
+      }
     } else if (strcmp(cmd, "names") == 0) {
       names();
     } else if (strcmp(cmd, "ctype") == 0 && i + 1 < argc) {

@@ -119,8 +119,8 @@ int main() {
     int got = 0;
     for (int i = 0; i < 2; ++i) {
       int pid = wait(&status);
-      if (pid == a) CHECK_EQ_INT(status, 0x500), got |= 1;
-      if (pid == b) CHECK_EQ_INT(status, 0x600), got |= 2;
+      if (pid == a) { CHECK_EQ_INT(status, 0x500); got |= 1; }
+      if (pid == b) { CHECK_EQ_INT(status, 0x600); got |= 2; }
     }
     CHECK_EQ_INT(got, 3);
   }

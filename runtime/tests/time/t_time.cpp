@@ -69,7 +69,7 @@ int main() {
     {"EST5EDT", 846396000, 1, 27, 0},           // 06:00 UTC: 01:00 EST
     {"NZST-12NZDT-13,M10.1.0,M3.3.0", 821707200, 1, 16, 1},   // January: daylight
     {"NZST-12NZDT-13,M10.1.0,M3.3.0", 836481600, 0, 5, 0},    // July: standard
-    {"CET-1CEST,M3.5.0,M10.5.0/3", 836481600, 14, 4, 1},
+    {"CET-1CEST-2,M3.5.0,M10.5.0/3", 836481600, 14, 4, 1},
     {"JST-9", 836481600, 21, 4, 0},
     {"UTC0", 836481600, 12, 4, 0},
     {"EST+5:30EDT", 821707200, 6, 15, 0},
@@ -128,7 +128,7 @@ int main() {
   // strftime.
   {
     set_tz("EST5EDT");
-    char buf[64];
+    char buf[128];
     time_t t = 0;
     struct tm tm = *gmtime(&t);
     CHECK_EQ_INT(strftime(buf, sizeof buf, "%c", &tm), 24);

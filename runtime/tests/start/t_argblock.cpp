@@ -1,0 +1,84 @@
+// A parent writes an argument block by hand, as start-up reads it, and
+// starts zebargs with it; a block naming another process is refused.
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+#include <zeb/win32.h>
+#include "check.h"
+
+namespace {
+char zebargs[MAX_PATH];
+
+// Runs zebargs with a block of args and the command line cmdline; when
+// foreign is set the block's process id is changed before the child runs.
+// Returns what the child printed.
+void run(const char *const *args, int n, const char *cmdline, bool foreign, char *out, int size) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, 0, TRUE};
+  HANDLE sec = CreateFileMappingA(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE | SEC_COMMIT, 0, 4096, 0);
+  unsigned char *view = (unsigned char *)MapViewOfFile(sec, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  *(long *)(view + 16) = n;
+  char *p = (char *)view + 20;
+  for (int i = 0; i < n; ++i) {
+    strcpy(p, args[i]);
+    p += strlen(args[i]) + 1;
+  }
+  // Environment: this one plus the block's entry.
+  static char env[32768];
+  char *e = env;
+  e += sprintf(e, "ZEBARGS=%08lx", (unsigned long)sec) + 1;
+  for (char **v = environ; *v; ++v) e += sprintf(e, "%s", *v) + 1;
+  *e = 0;
+
+  HANDLE r, w;
+  CreatePipe(&r, &w, &sa, 0);
+  SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = w;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  char line[256];
+  strcpy(line, cmdline);
+  PROCESS_INFORMATION *pi = (PROCESS_INFORMATION *)view;
+  BOOL ok = CreateProcessA(zebargs, line, 0, 0, TRUE, CREATE_SUSPENDED, env, 0, &si, pi);
+  CHECK(ok);
+  HANDLE proc = pi->hProcess, thread = pi->hThread;
+  if (foreign) *(unsigned long *)(view + 8) += 4;
+  CloseHandle(w);
+  ResumeThread(thread);
+  int got = 0;
+  unsigned long k;
+  while (got < size - 1 && ReadFile(r, out + got, size - 1 - got, &k, 0) && k) got += (int)k;
+  out[got] = 0;
+  WaitForSingleObject(proc, INFINITE);
+  CloseHandle(proc);
+  CloseHandle(thread);
+  CloseHandle(r);
+  UnmapViewOfFile(view);
+  CloseHandle(sec);
+}
+}  // namespace
+
+int main() {
+  GetModuleFileNameA(0, zebargs, sizeof zebargs);
+  char *slash = strrchr(zebargs, '\\');
+  strcpy(slash, "\\..\\bin\\zebargs.exe");
+  static char out[4096];
+
+  // Every byte of every argument arrives; the command line is ignored.
+  static const char *const args[] = {"first", "", "two words", "q\"uote\\", "*.none", "tab\there"};
+  run(args, 6, "zebargs not these", false, out, sizeof out);
+  CHECK_EQ_STR(out,
+               "argc=6\nargv[0]=<first>\nargv[1]=<>\nargv[2]=<two words>\n"
+               "argv[3]=<q\"uote\\>\nargv[4]=<*.none>\nargv[5]=<tab\there>\n");
+
+  // A block for another process id: the command line is used instead.
+  run(args, 6, "zebargs from the line", true, out, sizeof out);
+  CHECK_EQ_STR(out, "argc=4\nargv[0]=<zebargs>\nargv[1]=<from>\nargv[2]=<the>\nargv[3]=<line>\n");
+
+  // No arguments at all.
+  run(args, 0, "zebargs x", false, out, sizeof out);
+  CHECK_EQ_STR(out, "argc=0\n");
+  return CHECK_DONE();
+}
