@@ -4,8 +4,9 @@
 //   duo32_bench FILE1 FILE2 [RUNS]
 //
 // Prints "engine SECONDS", "model SECONDS", the model's status, hunk and line
-// counts, and the peak private memory of the process after the engine runs
-// ("enginepeak BYTES") and at the end ("peak BYTES").
+// counts, and how far the process's peak working set rose above its size at
+// the start: after the engine runs ("enginepeak BYTES") and at the end ("peak
+// BYTES").
 #include <windows.h>
 #include <psapi.h>
 
@@ -16,6 +17,13 @@
 #include "qdelta32.h"
 
 namespace {
+
+size_t PeakWorkingSet() {
+  PROCESS_MEMORY_COUNTERS pmc = {};
+  pmc.cb = sizeof pmc;
+  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+  return pmc.PeakWorkingSetSize;
+}
 
 double Now() {
   static LARGE_INTEGER freq;
@@ -32,6 +40,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: duo32_bench FILE1 FILE2 [RUNS]\n");
     return 2;
   }
+  size_t base = PeakWorkingSet();
   int runs = argc > 3 ? atoi(argv[3]) : 5;
   if (runs < 1) runs = 1;
   char *out = FileDiff::MakeTempFile();
@@ -49,10 +58,7 @@ int main(int argc, char **argv) {
     if (t < engine) engine = t;
   }
   DeleteFileA(out);
-  PROCESS_MEMORY_COUNTERS pmc = {};
-  pmc.cb = sizeof pmc;
-  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
-  unsigned long enginePeak = static_cast<unsigned long>(pmc.PeakPagefileUsage);
+  unsigned long enginePeak = static_cast<unsigned long>(PeakWorkingSet() - base);
   if (result == 2) {
     char text[120];
     DiffError(text, sizeof text);
@@ -72,9 +78,8 @@ int main(int argc, char **argv) {
     delete d;
     if (t < model) model = t;
   }
-  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
   printf("engine %.4f\nmodel %.4f\nstatus %d\nhunks %lu\nlines %lu\nenginepeak %lu\npeak %lu\n",
          engine, model, status, hunks, lines, enginePeak,
-         static_cast<unsigned long>(pmc.PeakPagefileUsage));
+         static_cast<unsigned long>(PeakWorkingSet() - base));
   return 0;
 }

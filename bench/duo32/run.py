@@ -42,6 +42,9 @@ def make_pair(name, n, kind, seed=1):
                 del b[p]
             else:
                 b.insert(p, new)
+    elif kind == "shuffled":
+        b = list(a)
+        rng.shuffle(b)
     else:
         b = ["other " + text_line(rng, i) for i in range(n)]
     p1, p2 = os.path.join(work, name + "_1.txt"), os.path.join(work, name + "_2.txt")
@@ -60,6 +63,12 @@ def gnu_diff(p1, p2):
     return best
 
 
+def gnu_diff_rss(p1, p2):
+    r = subprocess.run(["/usr/bin/time", "-f", "%M", "diff", p1, p2], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, text=True)
+    return int(r.stderr.strip().split("\n")[-1]) * 1024
+
+
 def winpath(p):
     return "Z:" + p.replace("/", "\\")
 
@@ -73,20 +82,28 @@ def ours(p1, p2):
 
 print("| files | GNU diff | engine | engine / GNU | whole model | model / GNU | hunks |")
 print("|---|---|---|---|---|---|---|")
-for name, kind in (("changed", "changed"), ("disjoint", "disjoint")):
+KINDS = {"changed": "1% changed", "disjoint": "no common line", "shuffled": "same lines shuffled"}
+for kind in ("changed", "disjoint", "shuffled"):
+    name = kind
     p1, p2 = make_pair(name, 100000, kind)
     g = gnu_diff(p1, p2)
     r = ours(p1, p2)
     e, m = float(r["engine"]), float(r["model"])
     print("| 100,000 lines, %s | %.1f ms | %.1f ms | %.2f | %.1f ms | %.2f | %s |"
-          % ("1% changed" if kind == "changed" else "no common line", g * 1e3, e * 1e3, e / g,
+          % (KINDS[kind], g * 1e3, e * 1e3, e / g,
              m * 1e3, m / g, r["hunks"]))
 
 print()
-print("| lines per file (1% changed) | engine peak | per line | whole model peak | per line |")
-print("|---|---|---|---|---|")
-for n in (25000, 50000, 100000, 200000):
+print("| lines per file (1% changed) | input | engine peak | per input line | whole model peak | per input line | GNU diff max RSS |")
+print("|---|---|---|---|---|---|---|")
+for n in (25000, 50000, 100000, 200000, 400000):
     p1, p2 = make_pair("size%d" % n, n, "changed", seed=n)
+    size = os.path.getsize(p1) + os.path.getsize(p2)
     r = ours(p1, p2)
     ep, mp = int(r["enginepeak"]), int(r["peak"])
-    print("| %d | %.1f MB | %d B | %.1f MB | %d B |" % (n, ep / 2**20, ep // (2 * n), mp / 2**20, mp // (2 * n)))
+    print("| %d | %.1f MB | %.1f MB | %d B | %.1f MB | %d B | %.1f MB |"
+          % (n, size / 2**20, ep / 2**20, ep // (2 * n), mp / 2**20, mp // (2 * n),
+             gnu_diff_rss(p1, p2) / 2**20))
+for n in (25000, 50000, 100000, 200000, 400000):
+    for suffix in ("_1.txt", "_2.txt"):
+        os.remove(os.path.join(work, "size%d%s" % (n, suffix)))

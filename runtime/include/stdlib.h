@@ -51,6 +51,8 @@ unsigned long *m_getulong(unsigned long *result, const char *str, char **end, in
 void qsort(void *base, size_t n, size_t size, int (*compare)(const void *, const void *));
 void *bsearch(const void *key, const void *base, size_t n, size_t size,
               int (*compare)(const void *, const void *));
+/* Binary search over indexes 0..n-1: probe answers <0, 0 or >0 as the key
+   lies before, at or after the entry at index; the index found, or -1. */
 int m_bsearch(int n, int (*probe)(int index));
 int rand(void);
 void srand(unsigned seed);

@@ -21,6 +21,7 @@ extern "C" DIR *opendir(const char *p) {
     errno = ENOMEM;
     return 0;
   }
+  memset(&d->fd, 0, sizeof d->fd);
   d->h = INVALID_HANDLE_VALUE;
   d->count = 0;
   d->ent.d_name[0] = 0;
@@ -36,6 +37,10 @@ extern "C" DIR *opendir(const char *p) {
 }
 
 extern "C" struct dirent *readdir(DIR *d) {
+  if (!d) {
+    errno = EBADF;
+    return 0;
+  }
   if (d->done) return 0;
   if (d->h == INVALID_HANDLE_VALUE) {
     strcpy(d->path + d->len, "*.*");
@@ -57,6 +62,10 @@ extern "C" struct dirent *readdir(DIR *d) {
 }
 
 extern "C" int closedir(DIR *d) {
+  if (!d) {
+    errno = EBADF;
+    return -1;
+  }
   if (d->h != INVALID_HANDLE_VALUE) FindClose(d->h);
   free(d);
   return 0;

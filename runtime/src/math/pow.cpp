@@ -15,16 +15,22 @@ extern "C" double pow(double x, double y) {
     if (x == 0) return 0;
     return exp(y * log(x));
   }
-  unsigned m = (unsigned)n;
-  if (n < 0) {
-    x = 1 / x;
-    m = 0u - m;
-  }
+  unsigned m = n < 0 ? 0u - (unsigned)n : (unsigned)n;
   double r = 1;
-  while (m) {
-    if (m & 1) r *= x;
-    m >>= 1;
-    if (m) x *= x;
+  double b = x;
+  for (unsigned k = m; k; k >>= 1) {
+    if (k & 1) r *= b;
+    if (k > 1) b *= b;
+  }
+  if (n >= 0) return r;
+  // x^-n as 1 / x^n rounds once where (1/x)^n would carry the error of 1/x
+  // into every factor; only when x^n leaves the range is 1/x raised instead
+  if (r != 0 && r - r == 0) return 1 / r;
+  r = 1;
+  b = 1 / x;
+  for (unsigned k = m; k; k >>= 1) {
+    if (k & 1) r *= b;
+    if (k > 1) b *= b;
   }
   return r;
 }

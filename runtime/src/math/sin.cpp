@@ -46,5 +46,8 @@ extern "C" double sin(double x) {
 
 extern "C" double cos(double x) {
   double ax = x < 0 ? -x : x;
+  // below 1e-8, 1 - x*x/2 rounds to 1; the reduction by pi/2 would miss it
+  // by a unit in the last place
+  if (ax < 1e-8) return 1;
   return kernel(x, ax, ax + PIO2, true, false);
 }

@@ -94,6 +94,8 @@ extern "C" double strtod(const char *s, char **end) {
     for (; k < -300; k += 100) v *= 1e100;
     if (k >= 1 && k <= 24)
       v *= SCALE[k - 1];
+    else if (k > 24)
+      v /= pow(10, k);
     else if (k != 0)
       v *= pow(10, -k);
   }

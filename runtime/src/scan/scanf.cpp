@@ -118,8 +118,7 @@ extern "C" int m_scanf(FILE *fp, const char *format, va_list ap) {
     int width = 0;
     if (c >= '0' && c <= '9') {
       char *e;
-      long w = strtol((const char *)f - 1, &e, 10);
-      width = w < 0 || w > 0x7fffffff ? 0x7fffffff : (int)w;
+      width = (int)strtol((const char *)f - 1, &e, 10);  // LONG_MAX when too long
       f = (const unsigned char *)e;
       c = *f++;
     }

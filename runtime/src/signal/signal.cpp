@@ -53,10 +53,10 @@ void cancel_console_reads() {
   for (int fd = 0; fd < m_fdcount; ++fd) {
     HANDLE h = m_fdtab[fd];
     DWORD mode;
+    CONSOLE_SCREEN_BUFFER_INFO info;
     if (!h || h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_CHAR) continue;
-    // Console input answers GetConsoleMode with the input flags; screen
-    // buffers have ENABLE_PROCESSED_OUTPUT (1) and ENABLE_WRAP_AT_EOL (2) only.
-    if (!GetConsoleMode(h, &mode) || (mode & ~(DWORD)0x3) == 0) continue;
+    // A console handle that is no screen buffer is console input.
+    if (!GetConsoleMode(h, &mode) || GetConsoleScreenBufferInfo(h, &info)) continue;
     cancel(h, 0);
   }
 }

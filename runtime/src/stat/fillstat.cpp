@@ -15,6 +15,10 @@ extern "C" void m_ntsecset(void) {
   m_ntsecurity.set = 1;
 }
 
+// The record's layout is shared with every caller: eleven fields, 40 bytes.
+static_assert(sizeof(struct stat) == 40 && __builtin_offsetof(struct stat, st_size) == 24 &&
+              __builtin_offsetof(struct stat, st_ctime) == 36);
+
 namespace {
 bool zero(const FILETIME &f) { return f.dwLowDateTime == 0 && f.dwHighDateTime == 0; }
 }  // namespace

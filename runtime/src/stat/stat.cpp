@@ -13,10 +13,12 @@ DWORD fullcap;
 
 bool sep(char c) { return c == '/' || c == '\\'; }
 
+// Grows the buffer to need bytes, keeping what it holds.
 bool grow(DWORD need) {
   if (need <= fullcap) return true;
   char *b = (char *)malloc(need);
   if (!b) return false;
+  if (full) memcpy(b, full, fullcap);
   free(full);
   full = b;
   fullcap = need;

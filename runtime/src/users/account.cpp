@@ -35,8 +35,8 @@ extern "C" int m_acctindex(const char *name) {
     errno = EINVAL;
     return -1;
   }
-  // Names come back as m_plusname gave them; '+' is not allowed in account
-  // names, so it always stands for a blank.
+  // Names come back as m_acctname and m_plusname gave them; '+' is not
+  // allowed in account names, so it always stands for a blank.
   size_t n = strlen(name);
   char *full = (char *)malloc(n + 1);
   if (!full) {
@@ -51,7 +51,9 @@ extern "C" int m_acctindex(const char *name) {
     i = m_sidfindname(sep + 1, full);
     *sep = '\\';
   } else {
+    // Shown without a domain: no domain, or an empty one.
     i = m_sidfindname(full, 0);
+    if (i < 0) i = m_sidfindname(full, "");
   }
   if (i < 0) i = m_sidbyname(full);
   free(full);

@@ -277,6 +277,40 @@ static void directories() {
     }
   CHECK_EQ_INT(entries, 1);
 
+  // A child started now receives the entry among its drive entries.
+  const char *build = getenv("ZEB_BUILD");   // set by the test harness
+  CHECK(build != 0);
+  if (build) {
+    char cmd[400] = "Z:";
+    strcat(cmd, build);
+    strcat(cmd, "/bin/zebargs.exe -e");
+    for (char *c = cmd; *c; ++c)
+      if (*c == '/') *c = '\\';
+    SECURITY_ATTRIBUTES sa = {sizeof sa, 0, TRUE};
+    HANDLE out = CreateFileA("child.txt", GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, 0);
+    CHECK(out != INVALID_HANDLE_VALUE);
+    STARTUPINFOA si;
+    memset(&si, 0, sizeof si);
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = out;
+    PROCESS_INFORMATION pi;
+    CHECK(CreateProcessA(0, cmd, 0, 0, TRUE, 0, 0, 0, &si, &pi));
+    WaitForSingleObject(pi.hProcess, 20000);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    CloseHandle(out);
+    static char got[8192];
+    CHECK(tree::text("child.txt", got, sizeof got));
+    char want[400] = "drive=<=Z:=";
+    strcat(want, sys);
+    strcat(want, ">");
+    CHECK(strstr(got, want) != 0);
+    DeleteFileA("child.txt");
+  }
+
   // A lower-case drive letter is made upper case before the change.
   char back[300] = "z";
   strcat(back, home + 1);

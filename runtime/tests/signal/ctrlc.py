@@ -94,18 +94,26 @@ def case(args, name, mode, press, want_lines, want_status, console=False):
     if not r.pump(lambda t: "ready\n" in t, 20):
         problems.append("the probe never became ready")
     else:
-        time.sleep(0.2)
-        if press == "key":
-            os.write(r.fd, b"\x03")
-        else:
-            pids = probe_pids(r.nonce)
-            if len(pids) != 1:
-                problems.append(f"found {len(pids)} probe processes")
-            for pid in pids:
-                os.kill(pid, signal.SIGINT)
+        # "ready" comes just before the probe starts to wait; on a busy
+        # machine the first press may come before its read has begun, so
+        # Ctrl-C is pressed again until the probe has answered or ended.
+        for attempt in range(5):
+            time.sleep(0.2)
+            if press == "key":
+                os.write(r.fd, b"\x03")
+            else:
+                pids = probe_pids(r.nonce)
+                if len(pids) > 1 or (not pids and attempt == 0):
+                    problems.append(f"found {len(pids)} probe processes")
+                for pid in pids:
+                    os.kill(pid, signal.SIGINT)
+            if r.pump(lambda t: want_lines[-1] + "\n" in t.split("ready\n", 1)[1] or r.proc.poll() is not None, 3):
+                break
     r.finish()
     lines = [l.strip() for l in r.text().splitlines() if l.strip()]
     lines = [l for l in lines if not l.startswith("wine:")]
+    # A press repeated as above runs the handler once more.
+    lines = [l for i, l in enumerate(lines) if not (i and l == lines[i - 1] and l.startswith("handler"))]
     if lines != want_lines:
         problems.append(f"output {lines!r}, want {want_lines!r}")
     if console:

@@ -11,8 +11,11 @@ char zebargs[MAX_PATH];
 
 // Runs zebargs with a block of args and the command line cmdline; when
 // foreign is set the block's process id is changed before the child runs.
-// Returns what the child printed.
-void run(const char *const *args, int n, const char *cmdline, bool foreign, char *out, int size) {
+// claim, when not negative, replaces the count in the block; handle, when
+// given, is named by ZEBARGS instead of the section. Returns what the child
+// printed.
+void run(const char *const *args, int n, const char *cmdline, bool foreign, char *out, int size,
+         long claim = -1, HANDLE handle = 0) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, 0, TRUE};
   HANDLE sec = CreateFileMappingA(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE | SEC_COMMIT, 0, 4096, 0);
   unsigned char *view = (unsigned char *)MapViewOfFile(sec, FILE_MAP_ALL_ACCESS, 0, 0, 0);
@@ -23,9 +26,10 @@ void run(const char *const *args, int n, const char *cmdline, bool foreign, char
     p += strlen(args[i]) + 1;
   }
   // Environment: this one plus the block's entry.
+  if (claim >= 0) *(long *)(view + 16) = claim;
   static char env[32768];
   char *e = env;
-  e += sprintf(e, "ZEBARGS=%08lx", (unsigned long)sec) + 1;
+  e += sprintf(e, "ZEBARGS=%08lx", (unsigned long)(handle ? handle : sec)) + 1;
   for (char **v = environ; *v; ++v) e += sprintf(e, "%s", *v) + 1;
   *e = 0;
 
@@ -76,6 +80,19 @@ int main() {
   // A block for another process id: the command line is used instead.
   run(args, 6, "zebargs from the line", true, out, sizeof out);
   CHECK_EQ_STR(out, "argc=4\nargv[0]=<zebargs>\nargv[1]=<from>\nargv[2]=<the>\nargv[3]=<line>\n");
+
+  // Blocks that can't be used: the child falls back to its command line.
+  static const char fallback[] = "argc=2\nargv[0]=<zebargs>\nargv[1]=<fallback>\n";
+  run(args, 2, "zebargs fallback", false, out, sizeof out, 1000000);   // count beyond the section
+  CHECK_EQ_STR(out, fallback);
+  SECURITY_ATTRIBUTES sa = {sizeof sa, 0, TRUE};
+  HANDLE ev = CreateEventA(&sa, TRUE, FALSE, 0);   // another kind of object
+  run(args, 2, "zebargs fallback", false, out, sizeof out, -1, ev);
+  CHECK_EQ_STR(out, fallback);
+  CloseHandle(ev);
+  // A value that names nothing in the child (as a closed handle does).
+  run(args, 2, "zebargs fallback", false, out, sizeof out, -1, (HANDLE)0x7ffffff0);
+  CHECK_EQ_STR(out, fallback);
 
   // No arguments at all.
   run(args, 0, "zebargs x", false, out, sizeof out);

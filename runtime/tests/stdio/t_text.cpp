@@ -116,6 +116,63 @@ static void test_ftell_text() {
   fclose(fp);
 }
 
+static void test_roundtrip() {
+  // Lines of random length, written in text mode so that CR LF pairs fall
+  // across buffer ends, read back whole and line by line; ftell at each line
+  // start leads fseek back to that line.
+  static char data[6000], back[7000];
+  static long starts[800];
+  unsigned seed = 5;
+  int n = 0, lines = 0;
+  while (n < 5900) {
+    seed = seed * 1103515245u + 12345u;
+    int len = (int)((seed >> 16) % 23);
+    for (int i = 0; i < len && n < 5900; ++i) data[n++] = (char)('a' + (n + i) % 26);
+    data[n++] = '\n';
+    ++lines;
+  }
+  FILE *fp = fopen("text.tmp", "w");
+  CHECK(fwrite(data, 1, n, fp) == (size_t)n);
+  CHECK_EQ_INT(ftell(fp), n + lines);
+  CHECK_EQ_INT(fclose(fp), 0);
+  int raw = fixture::get("text.tmp", back, sizeof back);
+  CHECK_EQ_INT(raw, n + lines);
+  int crlf = 1;
+  for (int i = 0, j = 0; i < raw && crlf; ++i) {
+    if (back[i] == '\r') crlf = back[i + 1] == '\n' && data[j] == '\n';
+    else j++;
+  }
+  CHECK(crlf);
+  static const int sizes[] = {0, 1, 7, 64};
+  for (int size : sizes) {
+    fp = fopen("text.tmp", "r");
+    if (size) CHECK(setvbuf(fp, 0, _IOFBF, size) == 0);
+    memset(back, 0, sizeof back);
+    CHECK_EQ_INT(fread(back, 1, sizeof back, fp), n);
+    CHECK(memcmp(back, data, n) == 0);
+    CHECK(feof(fp));
+    rewind(fp);
+    int k = 0, off = 0, ok = 1;
+    char line[64];
+    for (;;) {
+      long at = ftell(fp);
+      if (m_fgets(line, sizeof line, fp) != 0) break;
+      if (k < 800) starts[k] = at;
+      ok &= at == off + k && memcmp(line, data + off, strlen(line)) == 0;
+      off += (int)strlen(line);
+      ++k;
+    }
+    CHECK(ok);
+    CHECK_EQ_INT(k, lines);
+    for (int i = lines - 1; i >= 0 && i < 800; i -= 37) {
+      CHECK_EQ_INT(fseek(fp, starts[i], SEEK_SET), 0);
+      CHECK_EQ_INT(m_fgets(line, sizeof line, fp), 0);
+      CHECK_EQ_INT(ftell(fp), i + 1 < lines ? starts[i + 1] : n + lines);
+    }
+    fclose(fp);
+  }
+}
+
 static void test_binmode() {
   // Switching an open stream in the middle of reading.
   CHECK(fixture::put("text.tmp", "a\r\nb\r\nc\r\n", 9) == 0);
@@ -146,6 +203,7 @@ int main() {
   test_read();
   test_write();
   test_ftell_text();
+  test_roundtrip();
   test_binmode();
   unlink("text.tmp");
   return CHECK_DONE();

@@ -176,6 +176,10 @@ static void test_swab_wide() {
   CHECK_EQ_INT(mbstowcs(0, "abcdef", 2), 6);
   CHECK_EQ_INT(abs(-5), 5);
   CHECK_EQ_INT(abs(5), 5);
+  div_t q = div(-7, 2);
+  CHECK(q.quot == -3 && q.rem == -1);
+  ldiv_t lq = ldiv(7, -2);
+  CHECK(lq.quot == -3 && lq.rem == 1);
 }
 
 int main() {

@@ -71,6 +71,8 @@ static void table() {
   CHECK_EQ_STR(m_siddomain(0), "");
   CHECK(m_siduser(-1) == 0 && m_siddomain(m_sidcount) == 0 && m_sidsid(m_sidcount) == 0);
   CHECK(getpwuid((uid_t)m_sidcount) == 0);
+  p = getpwnam("<unavail>");                  // names given back find their entry
+  CHECK(p != 0 && p->pw_uid == 0);
   CHECK(getgrgid(60000) == 0);
 
   static const BYTE nt[6] = {0, 0, 0, 0, 0, 5};
@@ -134,6 +136,8 @@ static void table() {
   CHECK_EQ_STR(m_siddomain(unknown), "");
   CHECK_EQ_INT(m_sidtab[unknown].type, 0);
   CHECK_EQ_INT(m_sidfind(mksid(r2, nt, 4, 21, 77, 88, 4242)), unknown);
+  p = getpwnam("S-1-5-21-77-88-4242");
+  CHECK(p != 0 && p->pw_uid == unknown);
   CHECK(getpwnam("no-such-account-here") == 0);
   CHECK(getgrnam("no-such-account-here") == 0);
 }
@@ -179,6 +183,9 @@ static void accounts() {
       CHECK_EQ_INT(geteuid(), u);
       CHECK_EQ_INT(getgid(), 0);
       CHECK_EQ_INT(getegid(), 0);
+      // Wine's NetUserGetInfo has no level 2 (2140): the home stays empty.
+      CHECK(p->pw_dir != 0);
+      CHECK(m_netusergetinfo != 0);
     }
   }
 }
@@ -202,6 +209,7 @@ static void owners() {
   CHECK_EQ_INT(s1.st_gid, s2.st_gid);
   CHECK_EQ_INT(s1.st_uid, s3.st_uid);
   CHECK(getpwuid(s1.st_uid) != 0);
+  CHECK_EQ_INT(s1.st_uid, getuid());     // the file is the login user's
   CHECK(getgrgid(s1.st_gid) != 0);
 
   // By handle the answer is the same as by name.
