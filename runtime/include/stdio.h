@@ -116,10 +116,11 @@ int vsscanf(const char *s, const char *fmt, va_list ap);
 void perror(const char *s);
 int remove(const char *path);
 int rename(const char *from, const char *to);
-/* Temporary names: /tmp/PPPP.xyz (not mapped through ROOTDIR), and
-   DIR/PFXXPPPP.xyz in the first usable of dir, TMPDIR, ROOTDIR's /tmp and "."
-   (a heap name; pfx is cut to 4 characters in place). PPPP.xyz is the
-   suffix m_tmpsuffix writes (9 bytes). */
+/* Temporary names: tmpnam gives /tmp/PPPP.xyz (not mapped through ROOTDIR;
+   NULL with errno 3 when none can be made); tempnam gives a heap name
+   DIR/pfxPPPP.xyz in the first usable of dir, TMPDIR, ROOTDIR's /tmp and
+   ".", pfx cut to 4 characters in place. PPPP.xyz is what m_tmpsuffix
+   writes (8 characters and the NUL). */
 char *tmpnam(char *buf);
 char *tempnam(const char *dir, char *pfx);
 char *m_tmpsuffix(char *buf);

@@ -458,6 +458,58 @@ Frag parseAlt(Comp &c, bool top) {
   return Frag{head, join};
 }
 
+// Adds to set the bytes that a match starting at n can begin with. False
+// when that is not known or when n can match the empty string.
+bool itemSet(const Node *n, uchar *set) {
+  switch (n->kind) {
+    case CHAR:
+      setbit(set, n->value);
+      return true;
+    case CHARI:
+      setbit(set, n->value);
+      setbit(set, otherCase(n->value));
+      return true;
+    case STR:
+      setbit(set, ((const uchar *)n->value)[1]);
+      return true;
+    case SET:
+    case NSET: {
+      const uchar *m = (const uchar *)n->value;
+      for (int i = 0; i < 32; i++) set[i] |= n->kind == SET ? m[i] : (uchar)~m[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+bool firstSet(const Node *n, uchar *set, int depth) {
+  if (depth > 64) return false;
+  for (;;) {
+    switch (n->kind) {
+      case EMPTY:
+      case OPEN:
+      case CLOSE:
+      case CLEAR:
+      case BOUND:
+        n = n->next;
+        continue;
+      case ALT:
+        for (; n->kind == ALT; n = n->next)
+          if (!firstSet((const Node *)n->value, set, depth + 1)) return false;
+        return true;
+      case LSIMPLE: {
+        if (!itemSet((const Node *)n->value, set)) return false;
+        const Node *cnt = n->next;
+        if (cmin(cnt->value) >= 1) return true;
+        n = cnt->next;
+        continue;
+      }
+      default:
+        return itemSet(n, set);
+    }
+  }
+}
+
 void compile(Comp &c) {
   Frag body = parseAlt(c, true);
   if (c.p != c.end) fail(c, REG_EPAREN);
@@ -498,6 +550,17 @@ void compile(Comp &c) {
     } else if (n->kind == EOL && !c.newline) {
       s->kind = SEARCHC;  // jumps straight to the string's end
       s->value = 0;
+    } else {
+      // the bytes a match can begin with let the search skip the others
+      uchar set[32];
+      memset(set, 0, sizeof set);
+      if (firstSet(open->next, set, 0)) {
+        uchar *m = (uchar *)malloc(sizeof set);
+        if (m) {
+          memcpy(m, set, sizeof set);
+          s->value = (uintptr_t)m;
+        }
+      }
     }
   }
   if (c.mustok && c.must) {

@@ -28,7 +28,8 @@ enum Kind : int {
   RESTORE,
   CLEAR,       // clear sub-matches: value = first | last << 16
   BACKREF,     // \1 .. \9
-  SEARCH,      // try the next start position
+  SEARCH,      // try the next start position; value: NULL or a bitmap of
+               // the bytes a match can begin with
   SEARCHC,     // the same, jumping to the next occurrence of value
   SEARCHL,     // the same, at the string start and after each newline
   LSTART,      // counted loop start: value = counter, next = guard

@@ -226,6 +226,12 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
         continue;
       }
       case SEARCH:
+        if (n->value) {
+          // skip the bytes no match begins with; none begins at the end
+          const uchar *set = (const uchar *)n->value;
+          while (*p && !bit(set, (uchar)*p)) p++;
+          if (!*p) goto fail;
+        }
         if (*p) PUSH(n, p + 1);
         n = n->next;
         continue;

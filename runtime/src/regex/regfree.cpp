@@ -10,7 +10,8 @@ extern "C" void regfree(regex_t *preg) {
   Block *b = (Block *)preg->blocks;
   while (b) {
     for (Node &n : b->node)
-      if (n.kind == SET || n.kind == NSET || n.kind == STR) free((void *)n.value);
+      if (n.kind == SET || n.kind == NSET || n.kind == STR || n.kind == SEARCH)
+        free((void *)n.value);
     Block *next = b->next;
     free(b);
     b = next;

@@ -45,7 +45,7 @@ static void tempnames(const char *root) {
   CreateDirectoryA("misc_tn", 0);
   CreateDirectoryA("misc_tn\\sub", 0);
 
-  // Two names in a row with the same prefix differ only in the letters.
+  // Names in a row take the next suffixes: sortPPPP.xyz, then the letters after.
   char pfx[] = "sort";
   char now[9], next[9], want[64];
   m_tmpsuffix(now);
@@ -73,7 +73,6 @@ static void tempnames(const char *root) {
   char *c = tempnam("misc_tn\\", ab);
   CHECK_EQ_STR(c, want);
   free(c);
-  struct stat st;
 
   // The prefix is cut in the caller's string.
   char longp[] = "longprefix";

@@ -243,6 +243,8 @@ static void directories() {
   CHECK(home != 0);
   if (!home) return;
   CHECK(strchr(home, '\\') == 0);
+  char homesys[300];
+  CHECK(GetCurrentDirectoryA(sizeof homesys, homesys) > 0);
   CHECK(tree::dir("scratch_path/MiXed"));
   CHECK(tree::dir("scratch_path/MiXed/SubDir"));
 
@@ -316,7 +318,26 @@ static void directories() {
   strcat(back, home + 1);
   CHECK_EQ_INT(chdir(back), 0);
   CHECK(GetEnvironmentVariableA("=Z:", var, sizeof var) > 0);
-  CHECK_EQ_INT(var[0], 'Z');
+  CHECK_EQ_STR(var, homesys);
+  // Another drive gets an entry of its own; the entry of Z: was replaced.
+  CHECK_EQ_INT(chdir("c:/windows"), 0);
+  CHECK_EQ_INT(m_curdrive(), 2);
+  CHECK(GetEnvironmentVariableA("=C:", var, sizeof var) > 0);
+  CHECK_EQ_STR(var, "C:\\windows");
+  int zs = 0, cs = 0;
+  for (char **d = m_drivelist; d && *d; ++d) {
+    if (strncmp(*d, "=Z:=", 4) == 0) {
+      ++zs;
+      CHECK_EQ_STR(*d + 4, homesys);
+    }
+    if (strncmp(*d, "=C:=", 4) == 0) {
+      ++cs;
+      CHECK_EQ_STR(*d + 4, "C:\\windows");
+    }
+  }
+  CHECK_EQ_INT(zs, 1);
+  CHECK_EQ_INT(cs, 1);
+  CHECK_EQ_INT(chdir(back), 0);
   errno = 0;
   CHECK_EQ_INT(chdir("scratch_path/none"), -1);
   CHECK(errno == ENOENT || errno == ENOTDIR);

@@ -58,6 +58,16 @@ const Case cases[] = {
   {"a|", E, "b", 0, 0, "0-0"},
   {"(a|ab)(bc|c)", E, "abc", 0, 0, "0-3 0-1 1-3"},
   {"(wee|week)(knights|night)", E, "weeknights", 0, 0, "0-10 0-3 3-10"},
+  // the search skips bytes no match begins with
+  {"cat|dog|bird", E, "a hot dog", 0, 0, "6-9"},
+  {"Dog|cat", E | I, "hot DOG", 0, 0, "4-7"},
+  {"(x|[0-9])+", E, "ab12x", 0, 0, "2-5 4-5"},
+  {"[^a-z]b", 0, "aab1b", 0, 0, "3-5"},
+  {"a?b", E, "ccab", 0, 0, "2-4"},
+  {"x*y|z", E, "aaz", 0, 0, "2-3"},
+  {"\\<(cat|dog)", E, "adog dog", 0, 0, "5-8 5-8"},
+  {"(a|b)|c?", E, "xyz", 0, 0, "0-0 -"},
+  {"[a-c]+|q", E, "", 0, REG_NOMATCH, ""},
   // groups and sub-matches
   {"(a(b)?)+", E, "aba", 0, 0, "0-3 2-3 -"},
   {"((a)|b)+", E, "ab", 0, 0, "0-2 1-2 -"},

@@ -264,6 +264,13 @@ static void test_flags() {
   CHECK_EQ_INT(fclose(fp), -1);
   CHECK_EQ_INT(fflush(0), 0);
   CHECK_EQ_INT(fflush(&m_iob[19]), -1);
+  // Unbuffered, the failure comes with the byte.
+  fp = fopen("s.tmp", "r");
+  CHECK_EQ_INT(setvbuf(fp, 0, _IONBF, 0), 0);
+  CHECK_EQ_INT(putc('x', fp), -1);
+  CHECK(ferror(fp));
+  CHECK_EQ_INT(fputs("yz", fp), -1);
+  CHECK_EQ_INT(fclose(fp), 0);
 }
 
 static void test_seek() {
@@ -390,6 +397,31 @@ static void test_gets() {
   CHECK(fopen("s.tmp", "w") == stdin);
 }
 
+static void test_pipe() {
+  // Streams over a pipe, which cannot seek: text conversion both ways and
+  // end of file when the writer is closed.
+  int fds[2];
+  CHECK_EQ_INT(pipe(fds), 0);
+  FILE *out = fdopen(fds[1], "w");
+  CHECK(out != 0);
+  CHECK_EQ_INT(fputs("ab\ncd\n", out), 0);
+  CHECK_EQ_INT(fflush(out), 0);
+  char raw[16];
+  CHECK_EQ_INT(read(fds[0], raw, sizeof raw), 8);
+  CHECK(memcmp(raw, "ab\r\ncd\r\n", 8) == 0);
+  CHECK_EQ_INT(write(fds[1], "x\r\ny", 4), 4);
+  CHECK_EQ_INT(fclose(out), 0);
+  FILE *in = fdopen(fds[0], "r");
+  char line[16];
+  CHECK_EQ_INT(m_fgets(line, sizeof line, in), 0);
+  CHECK_EQ_STR(line, "x\n");
+  CHECK_EQ_INT(m_fgets(line, sizeof line, in), 2);
+  CHECK_EQ_STR(line, "y");
+  CHECK_EQ_INT(getc(in), EOF);
+  CHECK(feof(in) && !ferror(in));
+  CHECK_EQ_INT(fclose(in), 0);
+}
+
 static void test_closeall() {
   // Streams left open are written out and closed by the exit hook.
   FILE *fp = fopen("s.tmp", "w");
@@ -420,6 +452,7 @@ int main() {
   test_update();
   test_buffering();
   test_gets();
+  test_pipe();
   test_closeall();
   unlink("s.tmp");
   return CHECK_DONE();

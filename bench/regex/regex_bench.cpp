@@ -1,0 +1,82 @@
+// regexec over every line of a text for four kinds of pattern. Built twice:
+// against the suite's runtime (run under Wine) and, with ZEB_HOST, against
+// the host's own regex (a native Linux program).
+//   regex_bench TEXTFILE  ->  one line per pattern: name milliseconds matches
+#include <regex.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#ifdef ZEB_HOST
+#include <time.h>
+static double now() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+#else
+#include <zeb/win32.h>
+static double now() {
+  LONGLONG c, f;
+  QueryPerformanceCounter(&c);
+  QueryPerformanceFrequency(&f);
+  return (double)c * 1e3 / (double)f;
+}
+#endif
+
+int main(int argc, char **argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: regex_bench TEXTFILE\n");
+    return 2;
+  }
+  FILE *fp = fopen(argv[1], "rb");
+  if (!fp) {
+    fprintf(stderr, "regex_bench: cannot open %s\n", argv[1]);
+    return 1;
+  }
+  // the runtime's heap is one 16 MB region: take just what the file needs
+  fseek(fp, 0, SEEK_END);
+  long size = ftell(fp);
+  fseek(fp, 0, SEEK_SET);
+  if (size < 0) return 1;
+  size_t len = 0, n;
+  char *text = (char *)malloc((size_t)size + 1);
+  if (!text) {
+    fprintf(stderr, "regex_bench: no memory for %ld bytes\n", size);
+    return 1;
+  }
+  while (len < (size_t)size && (n = fread(text + len, 1, (size_t)size - len, fp)) > 0) len += n;
+  fclose(fp);
+  text[len] = 0;
+  // lines as NUL-terminated strings
+  size_t nlines = 0;
+  for (size_t i = 0; i < len; i++) nlines += text[i] == '\n';
+  char **lines = (char **)malloc((nlines + 1) * sizeof *lines);
+  size_t k = 0;
+  lines[k++] = text;
+  for (size_t i = 0; i < len; i++)
+    if (text[i] == '\n') {
+      text[i] = 0;
+      if (i + 1 < len) lines[k++] = text + i + 1;
+    }
+  static const struct { const char *name, *pat; } pats[] = {
+    {"literal", "zebra"},
+    {"bracket-star", "[a-z]*ing"},
+    {"anchored", "^The [a-z]+ [a-z]+$"},
+    {"alternation", "cat|dog|bird"},
+  };
+  for (const auto &p : pats) {
+    regex_t re;
+    if (regcomp(&re, p.pat, REG_EXTENDED) != 0) {
+      fprintf(stderr, "regex_bench: cannot compile %s\n", p.pat);
+      return 1;
+    }
+    regmatch_t m[1];
+    long matches = 0;
+    double t0 = now();
+    for (size_t i = 0; i < k; i++) matches += regexec(&re, lines[i], 1, m, 0) == 0;
+    double t1 = now();
+    printf("%s %.1f %ld\n", p.name, t1 - t0, matches);
+    regfree(&re);
+  }
+  return 0;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# regexec over a 10 MB text: the suite's runtime under Wine against the
+# host's own regex (glibc, built here with the host g++).
+#   bench/regex/run.sh [SIZE_BYTES]
+set -eu
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${ZEB_BUILD:-$top/build}
+export ZEB_BUILD=$build
+size=${1:-10485760}
+[ -f "$build/build.ninja" ] || "$top/zeb" build
+cmake --build "$build" --target regex_bench_zeb >/dev/null
+mkdir -p "$build/bench"
+g++ -O2 -DZEB_HOST -o "$build/bench/regex_bench_host" "$top/bench/regex/regex_bench.cpp"
+text=$build/bench/regex_text.txt
+[ -f "$text" ] && [ "$(stat -c %s "$text")" -ge "$size" ] || python3 "$top/bench/regex/gentext.py" "$text" "$size"
+"$top/tests/harness/wineprefix" "$build/wineprefix"
+WINEPREFIX="$build/wineprefix" wineserver -p 2>/dev/null || true
+zeb=$("$top/tests/harness/winerun" "$build/bench/regex_bench_zeb.exe" "$(printf 'Z:%s' "$text" | tr / '\\')")
+host=$("$build/bench/regex_bench_host" "$text")
+python3 - "$zeb" "$host" <<'PY'
+import sys
+z = {l.split()[0]: l.split()[1:] for l in sys.argv[1].splitlines() if l.strip()}
+h = {l.split()[0]: l.split()[1:] for l in sys.argv[2].splitlines() if l.strip()}
+print(f"{'pattern':<14}{'runtime ms':>12}{'host ms':>10}{'ratio':>8}{'matches':>10}  same")
+for k in z:
+    a, b = float(z[k][0]), float(h[k][0])
+    print(f"{k:<14}{a:>12.1f}{b:>10.1f}{a / b:>8.2f}{z[k][1]:>10}  {'yes' if z[k][1] == h[k][1] else 'NO (host ' + h[k][1] + ')'}")
+PY
