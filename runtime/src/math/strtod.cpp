@@ -77,6 +77,7 @@ extern "C" double strtod(const char *s, char **end) {
     }
   }
   if (end) *end = (char *)p;
+  if (!any) return 0;
   double v = dg.value();
   int k = frac - ex;
   if (v != 0 && v <= 9007199254740992.0 && k >= -22 && k <= 22) {

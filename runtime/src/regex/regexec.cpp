@@ -32,6 +32,10 @@ enum { T_NODE = 0, T_SP = 1, T_EP = 2, T_LOOP = 3, T_MINPOS = 7 };
 
 Node failNode = {END, nullptr, 0};
 
+Pair sharedBt[NPAIRS];
+LoopRec sharedLs[NLOOPS];
+int stacksBusy;
+
 inline bool matchOne(const Node *x, uchar ch) {
   switch (x->kind) {
     case CHAR: return ch == x->value;
@@ -92,10 +96,12 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
   const unsigned ntab = e.ntab;
   const char *const str = e.string;
   bool haveBest = false;
-  // Backtracking into loops and alternatives is bounded, so that an
-  // expression with exponentially many ways to match fails with REG_STACK
-  // instead of running for hours; each new start position adds to the budget.
+  // Backtracking is bounded, so that an expression with exponentially many
+  // ways to match fails with REG_STACK instead of running for hours; each new
+  // start position adds to the budget, and a character given back by a
+  // single-character loop costs a 32nd of a step.
   unsigned long budget = 1ul << 24;
+  unsigned giveBacks = 0;
   long bestLen = 0;
   const bool quick = nmatch == 0;
 
@@ -384,6 +390,7 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
         if (--budget == 0) return REG_STACK;
       } else {
         // give the loop back one character
+        if ((++giveBacks & 31) == 0 && --budget == 0) return REG_STACK;
         const char *minpos = bt[btp - 1].s;
         p--;
         if (p > minpos)
@@ -431,11 +438,24 @@ extern "C" int regexec(const regex_t *preg, const char *string, size_t nmatch,
     }
   }
   for (unsigned i = 0; i < e.ntab; i++) e.tab[i].rm_sp = e.tab[i].rm_ep = nullptr;
-  Pair bt[NPAIRS];
-  LoopRec ls[NLOOPS];
-  e.bt = bt;
-  e.ls = ls;
-  int r = run(e, (Node *)preg->start, nmatch, pmatch, best);
+  // The stacks are large: one static pair of them serves every call but one
+  // made while another runs (on the console control thread, say), which
+  // takes its own from the heap.
+  bool shared = __atomic_exchange_n(&stacksBusy, 1, __ATOMIC_ACQUIRE) == 0;
+  if (shared) {
+    e.bt = sharedBt;
+    e.ls = sharedLs;
+  } else {
+    e.bt = (Pair *)malloc(NPAIRS * sizeof(Pair));
+    e.ls = (LoopRec *)malloc(NLOOPS * sizeof(LoopRec));
+  }
+  int r = e.bt && e.ls ? run(e, (Node *)preg->start, nmatch, pmatch, best) : REG_ESPACE;
+  if (shared) {
+    __atomic_store_n(&stacksBusy, 0, __ATOMIC_RELEASE);
+  } else {
+    free(e.bt);
+    free(e.ls);
+  }
   if (best != internalBest) free(best);
   return r;
 }

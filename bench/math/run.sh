@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Math throughput and largest error: the suite's runtime under Wine against
+# the host's libm (built here with the host g++).
+#   bench/math/run.sh
+set -eu
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${ZEB_BUILD:-$top/build}
+export ZEB_BUILD=$build
+[ -f "$build/build.ninja" ] || "$top/zeb" build
+cmake --build "$build" --target math_bench_zeb >/dev/null
+mkdir -p "$build/bench"
+g++ -O2 -fno-builtin -DZEB_HOST -o "$build/bench/math_bench_host" "$top/bench/math/math_bench.cpp" -lm
+"$top/tests/harness/wineprefix" "$build/wineprefix"
+WINEPREFIX="$build/wineprefix" wineserver -p 2>/dev/null || true
+zout=$build/bench/math_zeb.bin
+hout=$build/bench/math_host.bin
+zeb=$("$top/tests/harness/winerun" "$build/bench/math_bench_zeb.exe" "$(printf 'Z:%s' "$zout" | tr / '\\')")
+host=$("$build/bench/math_bench_host" "$hout")
+python3 - "$zeb" "$host" "$zout" "$hout" <<'PY'
+import math, struct, sys
+N = 100000
+names = [l.split()[0] for l in sys.argv[1].splitlines() if l.strip()]
+zt = [float(l.split()[1]) for l in sys.argv[1].splitlines() if l.strip()]
+ht = [float(l.split()[1]) for l in sys.argv[2].splitlines() if l.strip()]
+z = open(sys.argv[3], "rb").read()
+h = open(sys.argv[4], "rb").read()
+def block(data, case, part):
+    off = (case * 3 + part) * N * 8
+    return struct.unpack(f"<{N}d", data[off:off + N * 8])
+def ordered(x):
+    i = struct.unpack("<q", struct.pack("<d", x))[0]
+    return i if i >= 0 else -(i & 0x7fffffffffffffff)
+print(f"{'case':<27}{'runtime ms':>11}{'host ms':>9}{'ratio':>7}{'max ulps':>10}{'max abs err':>12}{'max rel err':>12}  at (ulps)")
+for c, name in enumerate(names):
+    za, zb, zr = (block(z, c, p) for p in range(3))
+    ha, hb, hr = (block(h, c, p) for p in range(3))
+    assert za == ha and zb == hb, name + ": the two builds drew different arguments"
+    worst, wabs, wrel, at = 0, 0.0, 0.0, ""
+    for i in range(N):
+        a, b = zr[i], hr[i]
+        if a == b or (math.isnan(a) and math.isnan(b)):
+            continue
+        u = abs(ordered(a) - ordered(b))
+        if u > worst:
+            worst, at = u, f"{za[i]!r}" + (f", {zb[i]!r}" if zb[i] else "")
+        if math.isfinite(a) and math.isfinite(b):
+            wabs = max(wabs, abs(a - b))
+            if b:
+                wrel = max(wrel, abs(a - b) / abs(b))
+    if name == "strtod":
+        at = ""
+    print(f"{name:<27}{zt[c]:>11.2f}{ht[c]:>9.2f}{zt[c] / ht[c]:>7.2f}{worst:>10}{wabs:>12.3g}{wrel:>12.3g}  {at}")
+PY
