@@ -1,6 +1,7 @@
 // Math throughput over sample ranges. Built twice: against the suite's
 // runtime (run under Wine) and, with ZEB_HOST, against the host's libm.
-//   math_bench OUTFILE  ->  one line per case: name milliseconds; OUTFILE
+//   math_bench OUTFILE  ->  one line per case: name milliseconds (the best
+//   of five passes); OUTFILE
 //   gets each case's arguments and results as raw doubles for run.sh to
 //   compare.
 #include <math.h>
@@ -120,15 +121,19 @@ int main(int argc, char **argv) {
         b[i] = c.kind == 2 ? uniform(c.lo2, c.hi2) : 0;
       }
     }
-    double t0 = now();
-    if (c.kind == 1)
-      for (int i = 0; i < N; i++) r[i] = c.f1(a[i]);
-    else if (c.kind == 2)
-      for (int i = 0; i < N; i++) r[i] = c.f2(a[i], b[i]);
-    else
-      for (int i = 0; i < N; i++) r[i] = strtod(strs[i], 0);
-    double t1 = now();
-    printf("%s %.2f\n", c.name, t1 - t0);
+    double best = 1e30;
+    for (int round = 0; round < 5; round++) {
+      double t0 = now();
+      if (c.kind == 1)
+        for (int i = 0; i < N; i++) r[i] = c.f1(a[i]);
+      else if (c.kind == 2)
+        for (int i = 0; i < N; i++) r[i] = c.f2(a[i], b[i]);
+      else
+        for (int i = 0; i < N; i++) r[i] = strtod(strs[i], 0);
+      double t = now() - t0;
+      if (t < best) best = t;
+    }
+    printf("%s %.2f\n", c.name, best);
     fwrite(a, sizeof a[0], N, out);
     fwrite(b, sizeof b[0], N, out);
     fwrite(r, sizeof r[0], N, out);

@@ -14,14 +14,26 @@ g++ -O2 -fno-builtin -DZEB_HOST -o "$build/bench/math_bench_host" "$top/bench/ma
 WINEPREFIX="$build/wineprefix" wineserver -p 2>/dev/null || true
 zout=$build/bench/math_zeb.bin
 hout=$build/bench/math_host.bin
-zeb=$("$top/tests/harness/winerun" "$build/bench/math_bench_zeb.exe" "$(printf 'Z:%s' "$zout" | tr / '\\')")
-host=$("$build/bench/math_bench_host" "$hout")
+# three alternating runs of each; the best time of each case counts
+zeb="" host=""
+for round in 1 2 3; do
+  zeb+=$("$top/tests/harness/winerun" "$build/bench/math_bench_zeb.exe" "$(printf 'Z:%s' "$zout" | tr / '\\')")$'\n'
+  host+=$("$build/bench/math_bench_host" "$hout")$'\n'
+done
 python3 - "$zeb" "$host" "$zout" "$hout" <<'PY'
 import math, struct, sys
 N = 100000
-names = [l.split()[0] for l in sys.argv[1].splitlines() if l.strip()]
-zt = [float(l.split()[1]) for l in sys.argv[1].splitlines() if l.strip()]
-ht = [float(l.split()[1]) for l in sys.argv[2].splitlines() if l.strip()]
+def best(out):
+    names, t = [], {}
+    for l in out.splitlines():
+        if l.strip():
+            name, ms = l.split()
+            if name not in t:
+                names.append(name)
+            t[name] = min(t.get(name, 1e30), float(ms))
+    return names, [t[n] for n in names]
+names, zt = best(sys.argv[1])
+_, ht = best(sys.argv[2])
 z = open(sys.argv[3], "rb").read()
 h = open(sys.argv[4], "rb").read()
 def block(data, case, part):

@@ -1,7 +1,8 @@
 // regexec over every line of a text for four kinds of pattern. Built twice:
 // against the suite's runtime (run under Wine) and, with ZEB_HOST, against
 // the host's own regex (a native Linux program).
-//   regex_bench TEXTFILE  ->  one line per pattern: name milliseconds matches
+//   regex_bench TEXTFILE  ->  one line per pattern: name milliseconds (the
+//   best of five passes) matches
 #include <regex.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -72,10 +73,15 @@ int main(int argc, char **argv) {
     }
     regmatch_t m[1];
     long matches = 0;
-    double t0 = now();
-    for (size_t i = 0; i < k; i++) matches += regexec(&re, lines[i], 1, m, 0) == 0;
-    double t1 = now();
-    printf("%s %.1f %ld\n", p.name, t1 - t0, matches);
+    double best = 1e30;
+    for (int round = 0; round < 5; round++) {
+      matches = 0;
+      double t0 = now();
+      for (size_t i = 0; i < k; i++) matches += regexec(&re, lines[i], 1, m, 0) == 0;
+      double t = now() - t0;
+      if (t < best) best = t;
+    }
+    printf("%s %.1f %ld\n", p.name, best, matches);
     regfree(&re);
   }
   return 0;

@@ -15,12 +15,23 @@ text=$build/bench/regex_text.txt
 [ -f "$text" ] && [ "$(stat -c %s "$text")" -ge "$size" ] || python3 "$top/bench/regex/gentext.py" "$text" "$size"
 "$top/tests/harness/wineprefix" "$build/wineprefix"
 WINEPREFIX="$build/wineprefix" wineserver -p 2>/dev/null || true
-zeb=$("$top/tests/harness/winerun" "$build/bench/regex_bench_zeb.exe" "$(printf 'Z:%s' "$text" | tr / '\\')")
-host=$("$build/bench/regex_bench_host" "$text")
+# three alternating runs of each; the best time of each pattern counts
+zeb="" host=""
+for round in 1 2 3; do
+  zeb+=$("$top/tests/harness/winerun" "$build/bench/regex_bench_zeb.exe" "$(printf 'Z:%s' "$text" | tr / '\\')")$'\n'
+  host+=$("$build/bench/regex_bench_host" "$text")$'\n'
+done
 python3 - "$zeb" "$host" <<'PY'
 import sys
-z = {l.split()[0]: l.split()[1:] for l in sys.argv[1].splitlines() if l.strip()}
-h = {l.split()[0]: l.split()[1:] for l in sys.argv[2].splitlines() if l.strip()}
+def best(out):
+    r = {}
+    for l in out.splitlines():
+        if l.strip():
+            name, ms, n = l.split()
+            if name not in r or float(ms) < float(r[name][0]):
+                r[name] = [ms, n]
+    return r
+z, h = best(sys.argv[1]), best(sys.argv[2])
 print(f"{'pattern':<14}{'runtime ms':>12}{'host ms':>10}{'ratio':>8}{'matches':>10}  same")
 for k in z:
     a, b = float(z[k][0]), float(h[k][0])

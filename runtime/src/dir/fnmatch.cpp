@@ -9,7 +9,7 @@
 #include <string.h>
 
 namespace {
-enum { MATCH = 0, NOMATCH = 1, BAD = 2, ABORT = 3 };
+enum { MATCH = 0, NOMATCH = 1, BAD = 2, END = 3 };
 
 struct Ctx {
   int flags;
@@ -106,55 +106,79 @@ inline bool leadingdot(const Ctx &c, const unsigned char *s) {
   return s == c.start || ((c.flags & FNM_PATHNAME) && s[-1] == '/');
 }
 
-// ABORT: the string ran out while the pattern still wanted characters, so no
-// later starting point of an enclosing '*' can match either.
+// One pattern element other than '*' at p against the character at s: on a
+// match both move on. END: the string ran out while the pattern still wants a
+// character.
+int element(const Ctx &c, const unsigned char *&p, const unsigned char *&s) {
+  unsigned pc = *p;
+  switch (pc) {
+  case '?':
+    if (!*s) return END;
+    if ((c.flags & FNM_PATHNAME) && *s == '/') return NOMATCH;
+    if (leadingdot(c, s)) return NOMATCH;
+    ++p;
+    break;
+  case '[': {
+    const unsigned char *q = p + 1;
+    int r = bracket(c, q, *s);
+    if (r == BAD) return BAD;
+    if (!*s) return END;
+    if ((c.flags & FNM_PATHNAME) && *s == '/') return NOMATCH;
+    if (leadingdot(c, s)) return NOMATCH;
+    if (r != MATCH) return NOMATCH;
+    p = q;
+    break;
+  }
+  case '\\':
+    if (!(c.flags & FNM_NOESCAPE)) {
+      pc = p[1];
+      if (!pc) return NOMATCH;
+      ++p;
+    }
+    [[fallthrough]];
+  default:
+    if (!*s) return END;
+    if (fold(c, pc) != fold(c, *s)) return NOMATCH;
+    ++p;
+    break;
+  }
+  ++s;
+  return MATCH;
+}
+
+// Without recursion, so that no pattern can exhaust the stack: only the
+// latest '*' is ever taken back (made to cover one more character). An
+// earlier '*' covering more could only shift text that the latest one can
+// cover as well; with FNM_PATHNAME neither can cover a '/', and what lies
+// between them is tied to the same '/' of the string.
 int match(const Ctx &c, const unsigned char *p, const unsigned char *s) {
+  const unsigned char *starp = 0, *stars = 0;   // after the latest '*'; where it ends now
   for (;;) {
-    unsigned pc = *p++;
-    switch (pc) {
-    case 0:
-      return *s ? NOMATCH : MATCH;
-    case '*': {
-      if (leadingdot(c, s)) return NOMATCH;
-      while (*p == '*') ++p;
-      if (!*p) {
-        if (c.flags & FNM_PATHNAME) return strchr((const char *)s, '/') ? NOMATCH : MATCH;
-        return MATCH;
+    int r;
+    if (!*p) {
+      if (!*s) return MATCH;
+      r = NOMATCH;
+    } else if (*p == '*') {
+      if (leadingdot(c, s)) {
+        r = NOMATCH;
+      } else {
+        while (*p == '*') ++p;
+        if (!*p) return ((c.flags & FNM_PATHNAME) && strchr((const char *)s, '/')) ? NOMATCH : MATCH;
+        starp = p;
+        stars = s;
+        continue;
       }
-      for (;; ++s) {
-        int r = match(c, p, s);
-        if (r != NOMATCH) return r;
-        if (!*s || ((c.flags & FNM_PATHNAME) && *s == '/')) return NOMATCH;
-      }
-    }
-    case '?':
-      if (!*s) return ABORT;
-      if ((c.flags & FNM_PATHNAME) && *s == '/') return NOMATCH;
-      if (leadingdot(c, s)) return NOMATCH;
-      ++s;
-      break;
-    case '[': {
-      int r = bracket(c, p, *s);
+    } else {
+      r = element(c, p, s);
+      if (r == MATCH) continue;
       if (r == BAD) return BAD;
-      if (!*s) return ABORT;
-      if ((c.flags & FNM_PATHNAME) && *s == '/') return NOMATCH;
-      if (leadingdot(c, s)) return NOMATCH;
-      if (r != MATCH) return NOMATCH;
-      ++s;
-      break;
     }
-    case '\\':
-      if (!(c.flags & FNM_NOESCAPE)) {
-        pc = *p++;
-        if (!pc) return NOMATCH;
-      }
-      [[fallthrough]];
-    default:
-      if (!*s) return ABORT;
-      if (fold(c, pc) != fold(c, *s)) return NOMATCH;
-      ++s;
-      break;
-    }
+    // The text after the latest '*' holds no other '*': when it ran out of
+    // string here, it runs out from every later start too.
+    if (r == END || !starp) return NOMATCH;
+    if (!*stars || ((c.flags & FNM_PATHNAME) && *stars == '/')) return NOMATCH;
+    p = starp;
+    s = ++stars;
   }
 }
 }  // namespace
@@ -165,6 +189,5 @@ extern "C" int fnmatch(const char *pattern, const char *string, int flags) {
   c.flags = flags;
   if (!getenv("DUALCASE")) c.flags |= FNM_CASEFOLD;
   c.start = (const unsigned char *)string;
-  int r = match(c, (const unsigned char *)pattern, c.start);
-  return r == ABORT ? NOMATCH : r;
+  return match(c, (const unsigned char *)pattern, c.start);
 }

@@ -18,13 +18,18 @@ extern "C" int chdir(const char *p) {
   char b[261];
   memcpy(b, p, n + 1);
   if (path::hasdrive(b)) b[0] = path::upper(b[0]);
+  char old[261];
+  DWORD oldlen = GetCurrentDirectoryA(sizeof old, old);
   if (!SetCurrentDirectoryA(b)) return m_maperr();
   char cur[261];
   DWORD len = GetCurrentDirectoryA(sizeof cur, cur);
-  if (len == 0) return m_maperr();
-  if (len >= sizeof cur) {
-    errno = ENAMETOOLONG;
-    return -1;
+  if (len == 0 || len >= sizeof cur) {
+    // Some systems accept a relative name whose full form no longer fits:
+    // go back, so that a failed chdir leaves the directory as it was.
+    DWORD e = len ? (DWORD)ERROR_FILENAME_EXCED_RANGE : GetLastError();
+    if (oldlen && oldlen < sizeof old) SetCurrentDirectoryA(old);
+    SetLastError(e);
+    return m_maperr();
   }
   char name[4] = {'=', cur[0], ':', 0};
   if (!m_setdrivedir(name, cur)) return m_maperr();

@@ -1,11 +1,7 @@
 // regerror: the catalog text of a regular-expression result code.
 #include <regex.h>
 #include <string.h>
-#if __has_include(<zeb/msg.h>)
 #include <zeb/msg.h>
-#else
-extern "C" char *m_strmsg(const char *s);
-#endif
 
 namespace {
 const char *const texts[] = {

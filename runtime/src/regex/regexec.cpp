@@ -2,11 +2,12 @@
 // leftmost match, the longest one at that position.
 //
 // The backtrack stack holds pairs (word, position). A word that is a node
-// pointer (low bits 0) is a point to resume at; the other tags are undo
-// records that backtracking replays on its way down: 1 an old sub-match
-// start, 2 an old sub-match end, 3 a loop state kept on the loop stack (or,
-// with bit 2 set, the lowest position of a single-character loop below its
-// resume point).
+// pointer (low bits 0) is a point to resume at; when that node is the
+// counter of a single-character loop, resuming gives back one character of
+// the loop. The other tags are undo records that backtracking replays on its
+// way down: 1 an old sub-match start, 2 an old sub-match end, 3 a loop state
+// kept on the loop stack (or, with bit 2 set, the lowest position of a
+// single-character loop, just below its give-back point).
 #include "regex_int.h"
 #include <stdlib.h>
 #include <string.h>
@@ -281,8 +282,9 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
         }
         if (k < mn) goto fail;
         if (k > mn) {
+          // the loop's counter node marks the point that gives back
           PUSH(T_MINPOS, p + mn);
-          PUSH(n, (const char *)q);
+          PUSH(cnt, (const char *)q);
         }
         p = (const char *)q;
         n = cnt->next;
@@ -386,18 +388,25 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
           return 0;
         }
         budget += 256;
-      } else if (n->kind != LSIMPLE) {
+      } else if (n->kind != LCOUNT) {
         if (--budget == 0) return REG_STACK;
       } else {
-        // give the loop back one character
+        // give the loop back one character; when what follows the loop is a
+        // literal, straight back to the last place where it could begin
         if ((++giveBacks & 31) == 0 && --budget == 0) return REG_STACK;
         const char *minpos = bt[btp - 1].s;
+        Node *after = n->next;
+        int lit = after->kind == CHAR ? (int)after->value
+                  : after->kind == STR ? ((const uchar *)after->value)[1] : -1;
         p--;
+        if (lit >= 0)
+          while (p > minpos && (uchar)*p != lit) p--;
         if (p > minpos)
           bt[btp++].s = p;
         else
           btp--;
-        n = n->next->next;
+        if (lit >= 0 && (uchar)*p != lit) continue;
+        n = after;
       }
       break;
     }

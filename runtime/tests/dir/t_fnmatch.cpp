@@ -118,6 +118,45 @@ static void random_patterns() {
   }
 }
 
+// Very long patterns and strings: no depth of stars may exhaust the stack,
+// and a failing match ends without trying every split.
+static void long_patterns() {
+  const int n = 100000;
+  char *pat = (char *)malloc(2 * n + 2), *str = (char *)malloc(2 * n + 1);
+  CHECK(pat && str);
+  if (!pat || !str) return;
+  for (int i = 0; i < n; ++i) {
+    pat[2 * i] = '*';
+    pat[2 * i + 1] = 'a';
+    str[i] = 'a';
+  }
+  pat[2 * n] = 0;
+  str[n] = 0;
+  CHECK_EQ_INT(fnmatch(pat, str, 0), 0);
+  CHECK_EQ_INT(fnmatch(pat, str, FNM_PATHNAME | FNM_PERIOD), 0);
+  str[n - 1] = 'b';
+  CHECK_EQ_INT(fnmatch(pat, str, 0), 1);
+  str[n - 1] = 'a';
+  pat[2 * n] = 'b';
+  pat[2 * n + 1] = 0;
+  CHECK_EQ_INT(fnmatch(pat, str, 0), 1);
+  // "a/" repeated, one star per component.
+  for (int i = 0; i < n; ++i) {
+    str[2 * i] = 'a';
+    str[2 * i + 1] = '/';
+    pat[2 * i] = '*';
+    pat[2 * i + 1] = '/';
+  }
+  str[2 * n - 1] = pat[2 * n - 1] = 0;
+  CHECK_EQ_INT(fnmatch(pat, str, FNM_PATHNAME), 0);
+  pat[2 * n - 2] = '?';
+  CHECK_EQ_INT(fnmatch(pat, str, FNM_PATHNAME), 0);
+  pat[1] = 'x';
+  CHECK_EQ_INT(fnmatch(pat, str, FNM_PATHNAME), 1);
+  free(pat);
+  free(str);
+}
+
 int main() {
   bool dual = getenv("DUALCASE") != 0;
   for (const Row &r : rows) {
@@ -129,5 +168,6 @@ int main() {
     }
   }
   random_patterns();
+  long_patterns();
   return CHECK_DONE();
 }

@@ -12,7 +12,10 @@ inline char text[8192];
 
 template <class F>
 const char *err(F fn) {
-  static const char path[] = "capture.tmp";
+  // One file per process: tests share their working directory and run in
+  // parallel.
+  char path[32];
+  sprintf(path, "capture-%d.tmp", (int)getpid());
   fflush(stderr);
   int save = dup(2);
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);

@@ -351,6 +351,48 @@ static void directories() {
   CHECK_EQ_STR(missing, "scratch_path/NoSuch");
 }
 
+// A relative name short enough to take whose full form is longer than the
+// directory can be: chdir fails and the directory stays where it was.
+static void longdirs() {
+  char home[300];
+  DWORD hl = GetCurrentDirectoryA(sizeof home, home);
+  CHECK(hl > 0 && hl < sizeof home);
+  char rel[300] = "scratch_path/deep";
+  int made = 0;
+  CHECK(CreateDirectoryA(rel, 0));
+  while (strlen(rel) + 11 <= 259) {
+    strcat(rel, "/dddddddddd");
+    if (!CreateDirectoryA(rel, 0)) break;
+    ++made;
+  }
+  if (hl + 1 + strlen(rel) <= 260) {
+    check::out("note: working directory too short for the long-name case\n");
+  } else if (made > 0) {
+    errno = 0;
+    CHECK_EQ_INT(chdir(rel), -1);
+    CHECK(errno != 0);
+    char now[300];
+    CHECK(GetCurrentDirectoryA(sizeof now, now) == hl);
+    CHECK_EQ_STR(now, home);
+    char *cwd = getcwd(0, 0);
+    CHECK(cwd != 0);
+    free(cwd);
+  }
+  // Remove the chain from its deepest entry by the same relative names.
+  for (; made >= 0; --made) {
+    RemoveDirectoryA(rel);
+    char *cut = strrchr(rel, '/');
+    if (cut) *cut = 0;
+  }
+  CHECK(!tree::exists("scratch_path/deep"));
+  char over[300];
+  memset(over, 'x', 261);
+  over[261] = 0;
+  errno = 0;
+  CHECK_EQ_INT(chdir(over), -1);
+  CHECK_EQ_INT(errno, ENAMETOOLONG);
+}
+
 int main() {
   CHECK(tree::fresh(S));
   helpers();
@@ -358,6 +400,7 @@ int main() {
   renames();
   mkdirs();
   directories();
+  longdirs();
   tree::clear(S);
   return CHECK_DONE();
 }
