@@ -13,8 +13,9 @@ extern "C" time_t m_dos2time(unsigned short date, unsigned short time) {
   unsigned days = year * 365 + (year + 3) / 4 + (month >= 1 && month <= 12 ? before[month - 1] : 0) +
                   day - 1 + ((year % 4 == 0 && month > 2) ? 1 : 0) + 3652;
   days &= 0xFFFF;
-  long t = ((long)(days * 24 + (time >> 11)) * 60 + ((time >> 5) & 63)) * 60 + 2 * (time & 31);
-  return t;
+  // Unsigned: dates after 2038 wrap like any 32-bit time instead of overflowing.
+  unsigned long t = ((unsigned long)(days * 24 + (time >> 11)) * 60 + ((time >> 5) & 63)) * 60 + 2 * (time & 31);
+  return (time_t)t;
 }
 
 extern "C" void m_time2dos(time_t t, unsigned short *date, unsigned short *time) {

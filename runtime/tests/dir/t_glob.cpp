@@ -127,6 +127,28 @@ int main() {
   CHECK(g.gl_pathv[30] == 0);
   globfree(&g);
 
+  // Patterns longer than any name: no match, and under GLOB_NOCHECK the
+  // pattern itself, whole.
+  static char longpat[4][1300];
+  strcpy(longpat[0], R);
+  memset(longpat[0] + strlen(R), 'c', 300);   // one component of 300 characters
+  strcat(longpat[0], "*");
+  strcpy(longpat[1], R);
+  for (int i = 0; i < 110; ++i) strcat(longpat[1], "abcdefghi/");   // 1100 characters of directories
+  strcat(longpat[1], "*");
+  strcpy(longpat[2], R "*");
+  for (int i = 0; i < 110; ++i) strcat(longpat[2], "/?????????");
+  strcpy(longpat[3], R "[");
+  memset(longpat[3] + strlen(longpat[3]), 'x', 1000);
+  for (auto &lp : longpat) {
+    CHECK_EQ_INT(glob(lp, 0, 0, &g), GLOB_NOMATCH);
+    globfree(&g);
+    CHECK_EQ_INT(glob(lp, GLOB_NOCHECK, 0, &g), 0);
+    CHECK_EQ_INT(g.gl_pathc, 1);
+    if (g.gl_pathc == 1) CHECK_EQ_STR(g.gl_pathv[0], lp);
+    globfree(&g);
+  }
+
   // A drive prefix: an absolute pattern, and the drive's current directory.
   char abs[300];
   DWORD n = GetCurrentDirectoryA(200, abs);
