@@ -30,6 +30,7 @@ target_compile_options(zeb_freestanding INTERFACE
   "SHELL:-isystem ${ZEB_GCC_INCLUDE}"
   $<$<COMPILE_LANGUAGE:CXX>:-nostdinc++ -fno-exceptions -fno-rtti -fno-threadsafe-statics>
   -fno-asynchronous-unwind-tables -fno-stack-protector -fno-builtin-printf
+  -fno-builtin-sin -fno-builtin-cos
   -fno-tree-loop-distribute-patterns)
 target_link_options(zeb_freestanding INTERFACE -nostdlib -nostartfiles -Wl,-e,_m_entry)
 

@@ -30,11 +30,22 @@ constexpr int DaysWeekday = 7, DaysWeekend = 8, DaysAny = 9;
 // Seconds since the epoch of a date at 00:00 (negative before 1901).
 int64_t DayStart(TDate d) { return (int64_t(d.Julian()) - TDate::Epoch) * Day; }
 
-// The date a count of seconds falls on.
-TDate DateOf(int64_t seconds) {
-  int64_t days = seconds / Day;
-  if (seconds < 0 && seconds % Day) --days;
-  return TDate(static_cast<uint32_t>(TDate::Epoch + days));
+// A date at a time of day given in seconds; the invalid time when the date
+// is invalid or the result lies outside the count.
+TTime At(TDate d, int64_t secondsOfDay) {
+  if (!d.IsValid()) return TTime(0u);
+  return TTime::FromSeconds(DayStart(d) + secondsOfDay);
+}
+
+// Division rounding toward minus infinity (b > 0).
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// InWindow for a time of day given in seconds.
+bool InWindowSeconds(TTime a, TTime b, int64_t c) {
+  const int64_t A = SecondsOfDay(a), B = SecondsOfDay(b);
+  if (A == B) return a != b;
+  if (A < B) return A <= c && c <= B;
+  return c >= A || c <= B;
 }
 
 // Whether a weekday (1 Monday - 7 Sunday) is of the kind a Days value names.
@@ -45,9 +56,11 @@ bool DayMatches(int kind, int weekday) {
   return kind == DaysAny;
 }
 
-// Day of month of the n-th day of the month that matches kind, or 0. For a
-// weekday or a weekend day this is the n-th working day or the n-th
-// Saturday-or-Sunday of the month.
+// Day of month of the n-th day of the month that matches kind, or 0.
+// "1st Weekday" and "2nd Weekend" read as counts of matching days: the n-th
+// working day (Monday to Friday) and the n-th Saturday-or-Sunday of the
+// month, not a day of the n-th week. The Schedule dialog's check of a rule
+// must use this same reading.
 int NthMatching(int n, int kind, int month, int year) {
   if (kind >= 0 && kind <= 6) return NthWeekday(n, kind + 1, month, year);
   const int dim = DaysInMonth(month, year);
@@ -81,69 +94,6 @@ struct TextCopy {
       buf[sizeof buf - 1] = '\0';
     }
   }
-};
-
-// The runs of one day of a recurring time rule, as offsets in seconds from
-// IncBegin: every Interval from IncBegin up to IncEnd (past midnight when
-// IncEnd's time of day is earlier), except the steps whose time of day lies
-// in the excluded window from ExBegin to ExEnd; one minute after the window
-// is a run of its own once an earlier step of the day fell into it.
-class Series {
-public:
-  explicit Series(const Schedule& s) {
-    begin_ = SecondsOfDay(s.IncBegin);
-    const int64_t end = SecondsOfDay(s.IncEnd);
-    length_ = ((end - begin_) % Day + Day) % Day;
-    interval_ = SecondsOfDay(s.Interval);
-    exclude_ = SecondsOfDay(s.ExBegin) != 0 && SecondsOfDay(s.ExEnd) != 0;
-    if (exclude_) {
-      exBegin_ = SecondsOfDay(s.ExBegin);
-      exEnd_ = SecondsOfDay(s.ExEnd);
-      afterWindow_ = ((exEnd_ + 60 - begin_) % Day + Day) % Day;
-      windowRun_ = afterWindow_ <= length_ && !Excluded(afterWindow_);
-      if (windowRun_) {
-        bool fell = false;
-        for (int64_t o = 0; o < afterWindow_ && !fell; o = Next(o))
-          fell = Excluded(o);
-        windowRun_ = fell;
-      }
-    }
-  }
-
-  int64_t Begin() const { return begin_; }
-  // Whether the last runs of the day fall after midnight.
-  bool PastMidnight() const { return begin_ + length_ >= Day; }
-
-  // The first run offset later than after (which may be negative), or -1.
-  int64_t FirstAfter(int64_t after) const {
-    int64_t found = -1;
-    int64_t o = 0;
-    if (after >= 0) o = interval_ > 0 ? (after / interval_ + 1) * interval_ : length_ + 1;
-    for (; o <= length_; o = Next(o))
-      if (!Excluded(o)) {
-        found = o;
-        break;
-      }
-    if (windowRun_ && afterWindow_ > after && (found < 0 || afterWindow_ < found))
-      found = afterWindow_;
-    return found;
-  }
-
-private:
-  // The step after offset o (past the day's end with a zero interval, which
-  // has no steps after IncBegin).
-  int64_t Next(int64_t o) const { return interval_ > 0 ? o + interval_ : length_ + 1; }
-
-  bool Excluded(int64_t offset) const {
-    if (!exclude_) return false;
-    const int64_t c = (begin_ + offset) % Day;
-    if (exBegin_ <= exEnd_) return c >= exBegin_ && c <= exEnd_;
-    return c >= exBegin_ || c <= exEnd_;
-  }
-
-  int64_t begin_ = 0, length_ = 0, interval_ = 0;
-  bool exclude_ = false, windowRun_ = false;
-  int64_t exBegin_ = 0, exEnd_ = 0, afterWindow_ = 0;
 };
 
 }  // namespace
@@ -213,49 +163,76 @@ TDate Schedule::NextDate(TDate d) const {
 }
 
 TTime Schedule::NextEvent(TTime t) const {
-  const int64_t minute = int64_t(t.Seconds()) - t.Second();
-  const TDate today = DateOf(minute);
+  const TDate today(t);
+  if (!today.IsValid()) return TTime(0u);
+  const int64_t now = SecondsOfDay(t);
 
   if (TimeFreq == TimeOnce) {
     const int64_t once = SecondsOfDay(Once);
-    TDate d = today;
-    if (once < minute - DayStart(today)) d = d + 1;
-    const TDate nd = NextDate(d);
-    if (!nd.IsValid()) return TTime(0u);
-    return TTime::FromSeconds(DayStart(nd) + once);
+    // A run in t's own minute still counts as today's.
+    const TDate nd = NextDate(once < now ? today + 1 : today);
+    return At(nd, once);
   }
 
-  const Series series(*this);
-  if (DayFreq == DayOnce) {
-    if (!Date.IsValid()) return TTime(0u);
-    const int64_t base = DayStart(Date) + series.Begin();
-    const int64_t f = series.FirstAfter(minute - base);
-    if (f >= 0) return TTime::FromSeconds(base + f);
-    // Over: the day's first step, which lies before t.
-    return base <= minute ? TTime::FromSeconds(base) : TTime(0u);
+  // A recurring time rule: every Interval from IncBegin to IncEnd on the
+  // dates the date rule names.
+  const int64_t begin = SecondsOfDay(IncBegin), end = SecondsOfDay(IncEnd);
+  const int64_t interval = SecondsOfDay(Interval);
+  const TDate nd = NextDate(today);
+  if (nd != today) return At(nd, begin);
+
+  // The effective exclusion: runs may fall up to the minute before ExBegin
+  // and from the minute after ExEnd.
+  const TTime exB = SecondsOfDay(ExBegin) ? ExBegin - 60 : IncEnd;
+  const TTime exE = SecondsOfDay(ExEnd) ? ExEnd + 60 : exB;
+  const int64_t exEnd = SecondsOfDay(exE);
+
+  if (begin != end) {
+    if (now < begin) return At(today, begin);
+    if (now > end) return At(NextDate(today + 1), begin);
+  }
+  // When IncBegin and IncEnd fall on the same time of day the window test
+  // below decides. As the same value the window is empty and every step
+  // moves to IncEnd: the one run of the day at IncBegin. As different values
+  // the series runs the whole day round, with steps before IncBegin too.
+  const bool wholeDay = begin == end;
+
+  // A step is a run when it lies from IncBegin up to the minute before the
+  // exclusion, or from the minute after it up to IncEnd.
+  auto runs = [&](int64_t step) {
+    return InWindowSeconds(IncBegin, exB, step) || InWindowSeconds(exE, IncEnd, step);
+  };
+
+  // The first step after t's minute. A zero interval has no steps after
+  // IncBegin. Counting in whole steps from IncBegin downwards as well keeps
+  // the result the first step after t when t lies before IncBegin.
+  int64_t x = 0;
+  bool past;
+  if (interval == 0) {
+    x = begin;
+    past = now >= begin;
+  } else {
+    x = begin + (FloorDiv(now - begin, interval) + 1) * interval;
+    // Steps beyond IncEnd or beyond the day's end are past the series,
+    // whatever their time of day.
+    past = x >= Day || (!wholeDay && x > end);
   }
 
-  // Runs of yesterday's day that fall after midnight come first.
-  if (series.PastMidnight()) {
-    const TDate yesterday = today - 1;
-    if (yesterday.IsValid() && NextDate(yesterday) == yesterday) {
-      const int64_t base = DayStart(yesterday) + series.Begin();
-      const int64_t f = series.FirstAfter(minute - base);
-      if (f >= 0) return TTime::FromSeconds(base + f);
-    }
+  // A step past the series or inside the exclusion moves to the end of the
+  // exclusion (IncEnd itself when there is none). After IncEnd's last step
+  // this lies before t: nothing is left today.
+  if (past || !runs(x)) return At(today, exEnd);
+
+  // The end of the exclusion is a run of its own once a step of the day
+  // fell into the exclusion: from before it, it comes first.
+  if (now < exEnd && exEnd < x) {
+    const int64_t first = wholeDay && interval ? begin - FloorDiv(begin, interval) * interval
+                                                : begin;
+    const int64_t step = interval ? interval : Day;
+    for (int64_t s = first; s <= now; s += step)
+      if (!runs(s)) return At(today, exEnd);
   }
-  TDate nd = NextDate(today);
-  if (!nd.IsValid()) return TTime(0u);
-  if (nd == today) {
-    const int64_t base = DayStart(today) + series.Begin();
-    const int64_t f = series.FirstAfter(minute - base);
-    if (f >= 0) return TTime::FromSeconds(base + f);
-    nd = NextDate(today + 1);
-    if (!nd.IsValid()) return TTime(0u);
-  }
-  const int64_t f = series.FirstAfter(-1);
-  if (f < 0) return TTime(0u);
-  return TTime::FromSeconds(DayStart(nd) + series.Begin() + f);
+  return At(today, x);
 }
 
 const char* Schedule::Describe() const { return Describe(TTime::Now()); }
@@ -301,12 +278,7 @@ int LastWeekday(int kind, int month, int year) {
   return 0;
 }
 
-bool InWindow(TTime a, TTime b, TTime c) {
-  const int32_t A = SecondsOfDay(a), B = SecondsOfDay(b), C = SecondsOfDay(c);
-  if (A == B) return a != b;
-  if (A < B) return A <= C && C <= B;
-  return C >= A || C <= B;
-}
+bool InWindow(TTime a, TTime b, TTime c) { return InWindowSeconds(a, b, SecondsOfDay(c)); }
 
 const char* FormatTime(TTime x) {
   static char text[16];

@@ -1,8 +1,9 @@
 // Checks of the schedule rules.
 //   schedule_test table                 the table of rule cases
 //   schedule_test crosscheck N SEED     N random rules and start times, each
-//                                       next run compared with a minute-by-
-//                                       minute walk through the rule
+//                                       next run compared with the rule's
+//                                       dates walked day by day and its
+//                                       steps minute by minute
 #include "schedule.h"
 
 #include <cstdio>
@@ -65,7 +66,9 @@ static void TimeRuleTable() {
     {"hourly, at begin", "08:00", "17:00", "01:00", "00:00", "00:00", 8, 0, 0, 0, 9, 0},
     {"hourly, at begin with seconds", "08:00", "17:00", "01:00", "00:00", "00:00", 8, 0, 59, 0, 9, 0},
     {"hourly, minute before end", "08:00", "17:00", "01:00", "00:00", "00:00", 16, 59, 0, 0, 17, 0},
-    {"hourly, at end", "08:00", "17:00", "01:00", "00:00", "00:00", 17, 0, 0, 1, 8, 0},
+    // After the day's last run the result is that run, at or before t: no
+    // further run (the check cycle then waits for the next day).
+    {"hourly, at end", "08:00", "17:00", "01:00", "00:00", "00:00", 17, 0, 0, 0, 17, 0},
     {"hourly, after end", "08:00", "17:00", "01:00", "00:00", "00:00", 17, 1, 0, 1, 8, 0},
     {"excluded, before window", "08:00", "17:00", "01:00", "12:00", "13:00", 10, 30, 0, 0, 11, 0},
     {"excluded, step in window", "08:00", "17:00", "01:00", "12:00", "13:00", 11, 30, 0, 0, 13, 1},
@@ -75,14 +78,37 @@ static void TimeRuleTable() {
     {"excluded, after window", "08:00", "17:00", "01:00", "12:00", "13:00", 13, 1, 0, 0, 14, 0},
     {"excluded, no step in it", "08:00", "17:00", "01:00", "12:10", "12:50", 11, 30, 0, 0, 12, 0},
     {"excluded, no step in it 2", "08:00", "17:00", "01:00", "12:10", "12:50", 12, 0, 0, 0, 13, 0},
-    {"interval not dividing", "08:00", "17:00", "00:07", "00:00", "00:00", 16, 59, 0, 1, 8, 0},
+    // The step past IncEnd moves to the end of the exclusion, IncEnd when
+    // there is none: one more run at IncEnd.
+    {"interval not dividing", "08:00", "17:00", "00:07", "00:00", "00:00", 16, 58, 0, 0, 16, 59},
+    {"interval not dividing, last step", "08:00", "17:00", "00:07", "00:00", "00:00", 16, 59, 0, 0, 17, 0},
+    {"interval not dividing, at end", "08:00", "17:00", "00:07", "00:00", "00:00", 17, 0, 0, 0, 17, 0},
+    {"interval beyond midnight", "00:00", "23:00", "13:00", "00:00", "00:00", 14, 0, 0, 0, 23, 0},
+    // With an exclusion that end is the minute after it, before t.
+    {"nothing left today", "08:00", "17:00", "00:07", "12:00", "13:00", 16, 59, 0, 0, 13, 1},
     {"zero interval", "08:00", "17:00", "00:00", "00:00", "00:00", 7, 0, 0, 0, 8, 0},
-    {"zero interval, after begin", "08:00", "17:00", "00:00", "00:00", "00:00", 8, 0, 0, 1, 8, 0},
-    {"zero interval, excluded", "08:00", "17:00", "00:00", "12:00", "13:00", 9, 0, 0, 1, 8, 0},
-    {"equal ends", "08:00", "08:00", "01:00", "00:00", "00:00", 9, 0, 0, 1, 8, 0},
-    {"past midnight, late", "22:00", "02:00", "01:00", "00:00", "00:00", 23, 30, 0, 1, 0, 0},
-    {"past midnight, early", "22:00", "02:00", "01:00", "00:00", "00:00", 1, 0, 0, 0, 2, 0},
+    {"zero interval, after begin", "08:00", "17:00", "00:00", "00:00", "00:00", 8, 0, 0, 0, 17, 0},
+    {"zero interval, excluded", "08:00", "17:00", "00:00", "12:00", "13:00", 9, 0, 0, 0, 13, 1},
+    {"zero interval, after all", "08:00", "17:00", "00:00", "12:00", "13:00", 13, 1, 0, 0, 13, 1},
+    // The same value for both ends: the single run at IncBegin.
+    {"equal ends, before", "08:00", "08:00", "01:00", "00:00", "00:00", 7, 10, 0, 0, 8, 0},
+    {"equal ends, after", "08:00", "08:00", "01:00", "00:00", "00:00", 9, 0, 0, 0, 8, 0},
+    {"equal ends, zero interval", "08:00", "08:00", "00:00", "00:00", "00:00", 7, 0, 0, 0, 8, 0},
+    // With an exclusion the window test makes it the whole day round but
+    // the exclusion; the first step after t also when t precedes IncBegin.
+    {"equal ends, excluded", "08:00", "08:00", "01:00", "12:00", "13:00", 5, 30, 0, 0, 6, 0},
+    {"equal ends, excluded, before window", "08:00", "08:00", "01:00", "12:00", "13:00", 11, 30, 0, 0, 13, 1},
+    {"equal ends, excluded, late", "08:00", "08:00", "01:00", "12:00", "13:00", 22, 30, 0, 0, 23, 0},
+    {"equal ends, excluded before begin", "08:00", "08:00", "02:00", "01:30", "03:00", 3, 0, 0, 0, 3, 1},
+    // A window past midnight: one run a day, at IncBegin.
+    {"past midnight, late", "22:00", "02:00", "01:00", "00:00", "00:00", 23, 30, 0, 1, 22, 0},
+    {"past midnight, at begin", "22:00", "02:00", "01:00", "00:00", "00:00", 22, 0, 0, 1, 22, 0},
+    {"past midnight, early", "22:00", "02:00", "01:00", "00:00", "00:00", 1, 0, 0, 0, 22, 0},
     {"past midnight, after end", "22:00", "02:00", "01:00", "00:00", "00:00", 2, 0, 0, 0, 22, 0},
+    // IncBegin inside the exclusion: the steps after it run; the step past
+    // IncEnd still moves to the end of the exclusion.
+    {"begin in the window", "12:10", "17:00", "00:20", "12:00", "13:00", 12, 10, 0, 0, 12, 30},
+    {"begin in the window, last", "12:10", "17:00", "00:20", "12:00", "13:00", 16, 55, 0, 0, 13, 1},
     {"only ExBegin set", "08:00", "17:00", "01:00", "12:00", "00:00", 11, 30, 0, 0, 12, 0},
     {"only ExEnd set", "08:00", "17:00", "01:00", "00:00", "13:00", 11, 30, 0, 0, 12, 0},
   };
@@ -117,7 +143,7 @@ static void TimeRuleTable() {
     s.IncBegin = ParseTime("08:00", base);
     s.IncEnd = ParseTime("17:00", base);
     s.Interval = s.ExBegin = s.ExEnd = TTime(0u);
-    CHECK(s.NextEvent(At(base, 9, 0)) == At(base + 1, 8, 0));
+    CHECK(s.NextEvent(At(base, 9, 0)) == At(base, 17, 0));
   }
 
   // After the last run of the day the next date of the date rule follows.
@@ -134,25 +160,65 @@ static void TimeRuleTable() {
     CHECK(s.NextEvent(At(base + 5, 17, 1)) == At(base + 12, 8, 0));
   }
 
-  // The check cycle asks from the previous minute: walking the day that way
-  // meets every run, the end of the exclusion included.
-  {
+  // The check cycle asks from the previous minute: walking a day that way
+  // meets every run of the day once, the end of the exclusion and the run
+  // at IncEnd included.
+  struct WalkCase {
+    const char* begin;
+    const char* end;
+    const char* interval;
+    const char* exBegin;
+    const char* exEnd;
+    const char* runs;
+  };
+  static const WalkCase walks[] = {
+    {"08:00", "17:00", "01:00", "12:00", "13:00",
+     "08:00 09:00 10:00 11:00 13:01 14:00 15:00 16:00 17:00 "},
+    {"08:00", "17:00", "04:00", "00:00", "00:00", "08:00 12:00 16:00 17:00 "},
+    {"08:00", "17:00", "00:00", "00:00", "00:00", "08:00 17:00 "},
+    {"08:00", "17:00", "00:00", "12:00", "13:00", "08:00 13:01 "},
+    {"08:00", "17:00", "03:00", "10:30", "12:30", "08:00 12:31 14:00 17:00 "},
+    {"08:00", "08:00", "01:00", "00:00", "00:00", "08:00 "},
+    {"08:00", "08:00", "06:00", "09:00", "21:00", "02:00 08:00 21:01 "},
+    {"22:00", "02:00", "01:00", "00:00", "00:00", "22:00 "},
+  };
+  for (const WalkCase& w : walks) {
     Schedule s(At(base, 6, 0));
     s.DayFreq = DayDaily;
     s.TimeFreq = TimeRecurs;
-    s.IncBegin = ParseTime("08:00", base);
-    s.IncEnd = ParseTime("17:00", base);
-    s.Interval = ParseTime("01:00", base);
-    s.ExBegin = ParseTime("12:00", base);
-    s.ExEnd = ParseTime("13:00", base);
+    s.IncBegin = ParseTime(w.begin, base);
+    s.IncEnd = ParseTime(w.end, base);
+    s.Interval = ParseTime(w.interval, base);
+    s.ExBegin = ParseTime(w.exBegin, base);
+    s.ExEnd = ParseTime(w.exEnd, base);
     std::string runs;
     for (TTime last = At(base, 0, 0); last < At(base + 1, 0, 0); last += 60) {
       const TTime now = last + 60;
       if (s.NextEvent(last) == now) runs += std::string(FormatTime(now)) + " ";
     }
-    CHECK(runs == "08:00 09:00 10:00 11:00 13:01 14:00 15:00 16:00 17:00 ");
-    if (runs != "08:00 09:00 10:00 11:00 13:01 14:00 15:00 16:00 17:00 ")
-      std::printf("  runs: %s\n", runs.c_str());
+    if (runs != w.runs) {
+      std::printf("walk %s-%s every %s, excluded %s-%s: runs %s, want %s\n", w.begin, w.end,
+                  w.interval, w.exBegin, w.exEnd, runs.c_str(), w.runs);
+      ++failures;
+    }
+  }
+
+  // Ends on the same time of day as different values: the whole day round,
+  // every Interval counted from IncBegin.
+  {
+    Schedule s(At(base, 6, 0));
+    s.DayFreq = DayDaily;
+    s.TimeFreq = TimeRecurs;
+    s.IncBegin = At(base, 8, 0);
+    s.IncEnd = At(base + 1, 8, 0);
+    s.Interval = At(base, 6, 0);
+    s.ExBegin = s.ExEnd = At(base, 0, 0);
+    CHECK(s.NextEvent(At(base, 1, 0)) == At(base, 2, 0));
+    CHECK(s.NextEvent(At(base, 3, 0)) == At(base, 8, 0));
+    CHECK(s.NextEvent(At(base, 7, 10)) == At(base, 8, 0));
+    CHECK(s.NextEvent(At(base, 8, 0)) == At(base, 14, 0));
+    CHECK(s.NextEvent(At(base, 19, 0)) == At(base, 20, 0));
+    CHECK(s.NextEvent(At(base, 21, 0)) == At(base, 8, 0));  // over for today
   }
 }
 
@@ -409,7 +475,7 @@ static void RangeTable() {
   CHECK(s.NextEvent(last) == At(lastDay, 6, 28));
   s.TimeFreq = TimeRecurs;
   s.IncBegin = At(lastDay, 6, 0);
-  s.IncEnd = At(lastDay, 7, 0);
+  s.IncEnd = At(lastDay - 1, 7, 0);  // only the time of day counts
   s.Interval = At(lastDay, 0, 10);
   s.ExBegin = s.ExEnd = At(lastDay, 0, 0);
   CHECK(!s.NextEvent(last).IsValid());
@@ -444,68 +510,92 @@ struct Reference {
     }
   }
 
-  // Whether the date rule names date d.
+  bool ValidRule() const {
+    return s.Frequency >= 0 && s.Frequency <= 6 && s.Days >= 0 && s.Days <= 9 &&
+           s.Months >= 0 && s.Months <= 12;
+  }
+
+  // Whether the recurring date rule names date d: d is of the kind, in the
+  // month, and the n-th (or last) day of that kind in its month.
   bool Names(TDate d) const {
-    if (s.DayFreq == 1) return d == s.Date;
-    if (s.DayFreq != 3) return true;
-    if (s.Frequency < 0 || s.Frequency > 6 || s.Days < 0 || s.Days > 9 || s.Months < 0 ||
-        s.Months > 12)
-      return false;
     if (s.Months != 0 && d.Month() != s.Months) return false;
     if (!Matches(s.Days, d.WeekDay())) return false;
     if (s.Frequency == 0) return true;
-    const TDate first(1, d.Month(), d.Year());
     if (s.Frequency == 6) {
-      for (TDate x = d + 1; x.Month() == d.Month(); ++x)
+      for (TDate x = d + 1; x.IsValid() && x.Month() == d.Month(); ++x)
         if (Matches(s.Days, x.WeekDay())) return false;
       return true;
     }
     int count = 0;
-    for (TDate x = first; x <= d; ++x)
+    for (TDate x(1, d.Month(), d.Year()); x <= d; ++x)
       if (Matches(s.Days, x.WeekDay())) ++count;
     return count == s.Frequency;
   }
 
-  static int64_t Tod(TTime x) { return x.Hour() * 3600 + x.Minute() * 60; }
-
-  bool Excluded(int64_t tod) const {
-    if (Tod(s.ExBegin) == 0 || Tod(s.ExEnd) == 0) return false;
-    const int64_t a = Tod(s.ExBegin), b = Tod(s.ExEnd);
-    return a <= b ? (tod >= a && tod <= b) : (tod >= a || tod <= b);
+  // The first date on or after d that the date rule names, walking day by
+  // day through 400 years.
+  TDate NextDate(TDate d) const {
+    if (s.DayFreq == 1) return s.Date;
+    if (s.DayFreq != 3) return d;
+    if (!ValidRule()) return TDate(0u);
+    for (int i = 0; i < 400 * 366 && d.IsValid(); ++i, ++d)
+      if (Names(d)) return d;
+    return TDate(0u);
   }
 
-  // Whether offset o (seconds after IncBegin) is a step of the series.
-  bool Step(int64_t o, int64_t length) const {
-    if (o < 0 || o > length) return false;
-    const int64_t iv = Tod(s.Interval);
-    return o == 0 || (iv > 0 && o % iv == 0);
-  }
+  static int Minutes(TTime x) { return x.Hour() * 60 + x.Minute(); }
+  static TTime At(TDate d, int minutes) { return TTime(d, 0, minutes); }
 
-  // Whether the series that begins on date d runs at minute m (seconds since
-  // the epoch).
-  bool SeriesRuns(TDate d, int64_t m) const {
-    const int64_t begin = Tod(s.IncBegin);
-    int64_t length = Tod(s.IncEnd) - begin;
-    if (length < 0) length += 86400;
-    const int64_t start = (int64_t(d.Julian()) - TDate::Epoch) * 86400 + begin;
-    const int64_t o = m - start;
-    if (o < 0 || o > length) return false;
-    const int64_t tod = (begin + o) % 86400;
-    if (Excluded(tod)) return false;
-    if (Step(o, length)) return true;
-    // One minute after the excluded window, once a step before it fell in.
-    if (Tod(s.ExBegin) == 0 || Tod(s.ExEnd) == 0) return false;
-    if (tod != (Tod(s.ExEnd) + 60) % 86400) return false;
-    for (int64_t p = 0; p < o; p += 60)
-      if (Step(p, length) && Excluded((begin + p) % 86400)) return true;
-    return false;
+  // The next run seen from t, by the steps of the rule, each search a walk
+  // over the minutes of the day.
+  TTime NextEvent(TTime t) const {
+    const TDate d(t);
+    const int now = Minutes(t);
+    if (s.TimeFreq == 1) {
+      const int once = Minutes(s.Once);
+      const TDate nd = NextDate(once < now ? d + 1 : d);
+      return nd.IsValid() ? At(nd, once) : TTime(0u);
+    }
+    const int begin = Minutes(s.IncBegin), end = Minutes(s.IncEnd);
+    const int interval = Minutes(s.Interval);
+    const TDate nd = NextDate(d);
+    if (!nd.IsValid()) return TTime(0u);
+    if (nd != d) return At(nd, begin);
+    if (begin != end && now < begin) return At(d, begin);
+    if (begin != end && now > end) {
+      const TDate next = NextDate(d + 1);
+      return next.IsValid() ? At(next, begin) : TTime(0u);
+    }
+    const TTime exB = Minutes(s.ExBegin) ? s.ExBegin - 60 : s.IncEnd;
+    const TTime exE = Minutes(s.ExEnd) ? s.ExEnd + 60 : exB;
+    const int exEnd = Minutes(exE);
+    // The steps: IncBegin and every Interval after it; with both ends on the
+    // same time of day also every Interval before it, back to midnight.
+    auto isStep = [&](int m) {
+      if (interval == 0) return m == begin;
+      if (begin != end && m < begin) return false;
+      return ((m - begin) % interval + interval) % interval == 0;
+    };
+    const TDate any(1, 1, 2000);
+    auto runs = [&](int m) {
+      return InWindow(s.IncBegin, exB, At(any, m)) || InWindow(exE, s.IncEnd, At(any, m));
+    };
+    int x = -1;
+    for (int m = now + 1; m < 2 * 1440 && x < 0; ++m)
+      if (isStep(m)) x = m;
+    const bool past = x < 0 || x >= 1440 || (begin != end && x > end);
+    if (past || !runs(x)) return At(d, exEnd);
+    if (now < exEnd && exEnd < x)
+      for (int m = 0; m <= now; ++m)
+        if (isStep(m) && !runs(m)) return At(d, exEnd);
+    return At(d, x);
   }
 };
 
 static void CrossCheck(int count, unsigned seed) {
   Random rnd(seed);
-  int checked = 0, withRun = 0;
-  int seenFreq[7] = {}, seenDayFreq[4] = {}, seenExcluded = 0, seenWindowEnd = 0;
+  int checked = 0, future = 0, pushedBack = 0, atWindowEnd = 0, atIncEnd = 0;
+  int seenFreq[7] = {}, seenDayFreq[4] = {}, seenExcluded = 0;
   for (int n = 0; n < count; ++n) {
     // A start time between 1996 and 2036, and sometimes in the last year of
     // the count.
@@ -532,12 +622,12 @@ static void CrossCheck(int count, unsigned seed) {
     const int shape = rnd.Range(0, 9);
     if (shape < 7)  // an ordinary window, begin before end
       s.IncEnd = s.IncBegin + 60 * rnd.Range(0, 1439 - s.IncBegin.Minute() - 60 * s.IncBegin.Hour());
-    else if (shape == 7)
-      s.IncEnd = s.IncBegin;
+    else if (shape == 7)  // the same time of day, as the same or another value
+      s.IncEnd = rnd.Chance(50) ? s.IncBegin : s.IncBegin + 86400;
     else
       s.IncEnd = tod(0, 1439);  // may run past midnight
     const int iv = rnd.Range(0, 9);
-    s.Interval = TTime(day, 0, iv == 0 ? 0 : iv < 4 ? rnd.Range(1, 15) : rnd.Range(1, 240));
+    s.Interval = TTime(day, 0, iv == 0 ? 0 : iv < 4 ? rnd.Range(1, 15) : rnd.Range(1, 1439));
     if (rnd.Chance(55)) {
       const int b = s.IncBegin.Hour() * 60 + s.IncBegin.Minute();
       const int e = s.IncEnd.Hour() * 60 + s.IncEnd.Minute();
@@ -565,74 +655,45 @@ static void CrossCheck(int count, unsigned seed) {
     }
     if (!t.IsValid()) continue;
 
-    // Walk minute by minute through the next 400 days.
     const Reference ref(s);
-    const bool once = s.TimeFreq == 1;
-    const int64_t startMinute = int64_t(t.Seconds()) - t.Second() + (once ? 0 : 60);
-    const int64_t stop = std::min<int64_t>(startMinute + 400LL * 86400, 0xFFFFFFFFLL);
-    int64_t found = -1;
-    TDate cachedDay(0u);
-    bool namesToday = false, namesYesterday = false;
-    for (int64_t m = startMinute; m <= stop; m += 60) {
-      const TDate d(static_cast<uint32_t>(TDate::Epoch + m / 86400));
-      if (d != cachedDay) {
-        namesYesterday = cachedDay.IsValid() && cachedDay + 1 == d ? namesToday
-                                                                   : ref.Names(d - 1);
-        namesToday = ref.Names(d);
-        cachedDay = d;
-      }
-      bool runs;
-      if (once)
-        runs = namesToday && m % 86400 == Reference::Tod(s.Once);
-      else
-        runs = (namesToday && ref.SeriesRuns(d, m)) ||
-               (namesYesterday && ref.SeriesRuns(d - 1, m));
-      if (runs) {
-        found = m;
-        break;
-      }
-    }
-
+    const TTime want = ref.NextEvent(t);
     const TTime got = s.NextEvent(t);
-    bool ok;
-    if (found >= 0) {
-      ok = got.Seconds() == found;
-    } else {
-      // No run within the walk: either none at all (a result before t or the
-      // invalid time) or one further away.
-      ok = !got.IsValid() || int64_t(got.Seconds()) < startMinute ||
-           int64_t(got.Seconds()) > stop;
-    }
-    ok = ok && got.Second() == 0;
     ++checked;
-    if (found >= 0) ++withRun;
+    if (want > t) ++future;
+    else if (want.IsValid()) ++pushedBack;
+    const bool recurs = s.TimeFreq != 1;
+    if (recurs && Reference::Minutes(s.ExBegin) && Reference::Minutes(s.ExEnd)) {
+      ++seenExcluded;
+      if (want > t && TDate(want) == TDate(t) &&
+          Reference::Minutes(want) == (Reference::Minutes(s.ExEnd) + 1) % 1440)
+        ++atWindowEnd;
+    }
+    if (recurs && want > t && TDate(want) == TDate(t) &&
+        Reference::Minutes(want) == Reference::Minutes(s.IncEnd) && Reference::Minutes(s.Interval) &&
+        (Reference::Minutes(s.IncEnd) - Reference::Minutes(s.IncBegin)) %
+            Reference::Minutes(s.Interval))
+      ++atIncEnd;
     if (s.DayFreq >= 0 && s.DayFreq <= 3) ++seenDayFreq[s.DayFreq];
     if (s.DayFreq == 3 && s.Frequency >= 0 && s.Frequency <= 6) ++seenFreq[s.Frequency];
-    if (!once && Reference::Tod(s.ExBegin) && Reference::Tod(s.ExEnd)) {
-      ++seenExcluded;
-      if (found >= 0 && found % 86400 == (Reference::Tod(s.ExEnd) + 60) % 86400 &&
-          !ref.Step(((found % 86400) - Reference::Tod(s.IncBegin) + 86400) % 86400, 86400))
-        ++seenWindowEnd;
-    }
-    if (!ok) {
+    if (got != want || got.Second() != 0) {
       ++failures;
       std::printf("case %d: DayFreq %d TimeFreq %d Frequency %d Days %d Months %d Date %s\n"
                   "  Once %s IncBegin %s IncEnd %s Interval %s ExBegin %s ExEnd %s\n"
-                  "  t %s: got %s, walk found %s\n",
+                  "  t %s: got %s, want %s\n",
                   n, s.DayFreq, s.TimeFreq, s.Frequency, s.Days, s.Months,
                   Show(s.Date).c_str(), Show(s.Once).c_str(), Show(s.IncBegin).c_str(),
                   Show(s.IncEnd).c_str(), Show(s.Interval).c_str(), Show(s.ExBegin).c_str(),
-                  Show(s.ExEnd).c_str(), Show(t).c_str(), Show(got).c_str(),
-                  found >= 0 ? Show(TTime(uint32_t(found))).c_str() : "none");
+                  Show(s.ExEnd).c_str(), Show(t).c_str(), Show(got).c_str(), Show(want).c_str());
       if (failures > 20) break;
     }
   }
-  std::printf("crosscheck: %d cases, %d with a run in the walk, %d with an excluded window"
-              " (%d ending at its end)\n", checked, withRun, seenExcluded, seenWindowEnd);
-  // The random rules must have reached every kind of rule.
+  std::printf("crosscheck: %d cases, %d with a later run, %d with none; later runs at the"
+              " end of an exclusion %d, at an IncEnd off the interval %d\n",
+              checked, future, pushedBack, atWindowEnd, atIncEnd);
+  // The random rules must have reached every kind of rule and result.
   for (int f = 0; f < 7; ++f) CHECK(seenFreq[f] > 0);
   for (int f = 0; f < 4; ++f) CHECK(seenDayFreq[f] > 0);
-  CHECK(seenExcluded > 0 && seenWindowEnd > 0);
+  CHECK(seenExcluded > 0 && atWindowEnd > 0 && atIncEnd > 0 && pushedBack > 0);
 }
 
 int main(int argc, char** argv) {

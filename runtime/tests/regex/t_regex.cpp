@@ -48,6 +48,11 @@ const Case cases[] = {
   {"b*a", 0, "bbb", 0, REG_NOMATCH, ""},
   {"b{2,}c", E, "bbbbc", 0, 0, "0-5"},
   {".*abc.*abc", 0, "abcabcabc", 0, 0, "0-9"},
+  // a loop whose exit is a single-character loop
+  {"(b)+[ab]?(a*b)?", E, "cabbc", 0, 0, "2-4 3-4 -"},
+  {"(ab)*b*c", E, "ababbbc", 0, 0, "0-7 2-4"},
+  {"(a)*a*", E, "aaa", 0, 0, "0-3 2-3"},
+  {"(a|b)?a*b", E, "aab", 0, 0, "0-3 0-1"},
   {"a.*", 0, "xab\ncd", 0, 0, "1-6"},
   {"a.*", N, "xab\ncd", 0, 0, "1-3"},
   {"a+", E, "baaac", 0, 0, "1-4"},
