@@ -160,6 +160,27 @@ static void TimeRuleTable() {
     CHECK(s.NextEvent(At(base + 5, 17, 1)) == At(base + 12, 8, 0));
   }
 
+  // A once-only date with a recurring time rule: runs only on that date; on
+  // it, after the last run, the result is that date's first run, before t.
+  {
+    Schedule s(At(base, 6, 0));
+    s.DayFreq = DayOnce;
+    s.TimeFreq = TimeRecurs;
+    s.IncBegin = ParseTime("08:00", base);
+    s.IncEnd = ParseTime("17:00", base);
+    s.Interval = ParseTime("01:00", base);
+    s.ExBegin = s.ExEnd = ParseTime("0", base);
+    s.Date = base;
+    CHECK(s.NextEvent(At(base, 9, 30)) == At(base, 10, 0));
+    CHECK(s.NextEvent(At(base, 17, 1)) == At(base, 8, 0));
+    CHECK(std::strcmp(s.Describe(At(base, 17, 1)), "Completed all scheduled activity") == 0);
+    CHECK(std::strcmp(s.Describe(At(base, 16, 59)), "May 15, 1996") == 0);
+    s.Date = base + 3;
+    CHECK(s.NextEvent(At(base, 9, 30)) == At(base + 3, 8, 0));
+    s.Date = base - 3;
+    CHECK(s.NextEvent(At(base, 9, 30)) == At(base - 3, 8, 0));
+  }
+
   // The check cycle asks from the previous minute: walking a day that way
   // meets every run of the day once, the end of the exclusion and the run
   // at IncEnd included.
