@@ -51,15 +51,12 @@ int lock(void *h, int cmd, struct flock *lk) {
   if (lk->l_whence == 0) {
     start = lk->l_start;
   } else if (lk->l_whence == 1 || lk->l_whence == 2) {
+    // The end is the file's size: seeking there would move the position.
     SetLastError(0);
-    unsigned long base = SetFilePointer(h, 0, 0, lk->l_whence == 1 ? FILE_CURRENT : FILE_END);
-    if (base == INVALID_SET_FILE_POINTER && GetLastError() != 0) {
+    unsigned long base = lk->l_whence == 1 ? SetFilePointer(h, 0, 0, FILE_CURRENT) : GetFileSize(h, 0);
+    if (base == 0xffffffffu && GetLastError() != 0) {
       errno = EINVAL;
       return -1;
-    }
-    if (lk->l_whence == 2) {
-      unsigned long size = GetFileSize(h, 0);
-      base = size;
     }
     start = (long)base + lk->l_start;
   } else {
@@ -196,9 +193,13 @@ extern "C" int ftruncate(int fd, long length) {
   void *h = fd_handle(fd);
   if (!h) return -1;
   unsigned long here = SetFilePointer(h, 0, 0, FILE_CURRENT);
+  // A failed seek leaves the position where it was: the end must not be set
+  // there (a length of -1 matches the failure value itself).
+  SetLastError(0);
   unsigned long at = SetFilePointer(h, length, 0, FILE_BEGIN);
+  bool moved = !(at == INVALID_SET_FILE_POINTER && GetLastError() != 0);
   int r = 0;
-  if (at != (unsigned long)length || !SetEndOfFile(h)) r = -1;
+  if (!moved || at != (unsigned long)length || !SetEndOfFile(h)) r = -1;
   if (r < 0) m_maperr();
   SetFilePointer(h, (long)here, 0, FILE_BEGIN);
   return r;

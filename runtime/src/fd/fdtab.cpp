@@ -23,16 +23,17 @@ int m_fdinit(void) {
 }
 }
 
-// Grows the table to n slots, the new ones free.
-static bool grow(int n) {
-  void **t = (void **)realloc(m_fdtab, n * sizeof(void *));
+// Grows the table to n slots, the new ones free. A count whose byte size
+// would not fit the heap fails as a table that cannot grow.
+static bool grow(unsigned n) {
+  void **t = n <= 0x01000000u / sizeof(void *) ? (void **)realloc(m_fdtab, n * sizeof(void *)) : 0;
   if (!t) {
     errno = EMFILE;
     return false;
   }
-  for (int i = m_fdcount; i < n; ++i) t[i] = 0;
+  for (unsigned i = (unsigned)m_fdcount; i < n; ++i) t[i] = 0;
   m_fdtab = t;
-  m_fdcount = n;
+  m_fdcount = (int)n;
   return true;
 }
 
@@ -50,7 +51,7 @@ extern "C" int m_fdset(int fd, void *h) {
     return -1;
   }
   if (fd >= m_fdcount) {
-    if (!grow(fd + 1)) return -1;
+    if (!grow((unsigned)fd + 1)) return -1;
   } else if (m_fdtab[fd] && m_fdtab[fd] != INVALID_HANDLE_VALUE) {
     CloseHandle(m_fdtab[fd]);
   }

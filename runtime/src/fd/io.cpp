@@ -47,10 +47,11 @@ extern "C" int write(int fd, const void *buf, unsigned n) {
   if (WriteFile(h, buf, n, &put, 0)) return (int)put;
   unsigned long e = GetLastError();
   // A pipe whose reader has gone: Windows itself says 232 (the pipe is being
-  // closed) for an anonymous pipe; all three are a broken pipe here.
+  // closed) for an anonymous pipe, which counts as a broken pipe here; a
+  // pipe that is not connected keeps its own code.
   if (e == ERROR_BROKEN_PIPE || e == ERROR_PIPE_NOT_CONNECTED || e == ERROR_NO_DATA) {
     raise(SIGPIPE);
-    errno = EPIPE;
+    errno = e == ERROR_PIPE_NOT_CONNECTED ? (int)e : EPIPE;
     return -1;
   }
   return m_maperr();

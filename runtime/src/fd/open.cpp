@@ -10,18 +10,23 @@
 namespace {
 bool is_win95() { return (GetVersion() & 0x80000000u) != 0; }
 
-// Names that open an existing device whatever the flags.
-bool is_device(const char *p, bool win95, bool *rw) {
+// Names that open an existing device whatever the flags; *rw tells how the
+// console is opened: 1 read-write (CONIN$, CONOUT$), -1 read-only (con on
+// Windows 95), 0 as asked.
+bool is_device(const char *p, bool win95, int *rw) {
   size_t n = strlen(p);
-  *rw = false;
+  *rw = 0;
   if (n && p[n - 1] == ':') return true;
   auto sl = [](char c) { return c == '/' || c == '\\'; };
   if (n >= 4 && sl(p[0]) && sl(p[1]) && p[2] == '.' && sl(p[3])) return true;
   if (!win95 && (strcasecmp(p, "CONIN$") == 0 || strcasecmp(p, "CONOUT$") == 0)) {
-    *rw = true;
+    *rw = 1;
     return true;
   }
-  if (win95 && strcasecmp(p, "con") == 0) return true;
+  if (win95 && strcasecmp(p, "con") == 0) {
+    *rw = -1;
+    return true;
+  }
   return false;
 }
 }  // namespace
@@ -53,11 +58,11 @@ extern "C" int open(const char *path, int flags, ...) {
   else disp = OPEN_EXISTING;
 
   int acc = flags & O_ACCMODE;
-  bool win95 = is_win95(), devrw;
-  if (is_device(path, win95, &devrw)) {
+  int devrw;
+  if (is_device(path, is_win95(), &devrw)) {
     disp = OPEN_EXISTING;
-    if (devrw) acc = O_RDWR;
-    if (win95 && acc != O_WRONLY) acc = O_RDONLY;
+    if (devrw > 0) acc = O_RDWR;
+    else if (devrw < 0 && acc != O_WRONLY) acc = O_RDONLY;
   }
   unsigned long access = acc == O_RDONLY ? GENERIC_READ
                          : acc == O_WRONLY ? GENERIC_WRITE

@@ -37,9 +37,13 @@ int setprobe(int i) {
 bool loadpage(int p) {
   int first = p * pagesize;
   int n = ccount - first < pagesize ? ccount - first : pagesize;
-  long off = ctable + (long)first * 8;
+  long long at = (long long)ctable + (long long)first * 8;
+  long off = (long)at;
   cpage = -1;
-  if (lseek(pcat->fd, off, SEEK_SET) != off || read(pcat->fd, page, (unsigned)n * 8) != n * 8)
+  // A damaged table offset must not pass for lseek's -1 (or wrap around) and
+  // read where the file happens to be.
+  if (at < 0 || at > 0x7fffffffLL || lseek(pcat->fd, off, SEEK_SET) != off ||
+      read(pcat->fd, page, (unsigned)n * 8) != n * 8)
     return false;
   cpage = p;
   cpagelen = n;
@@ -73,7 +77,7 @@ extern "C" char *catgets(m_catd catd, int set, int msg, const char *deftext) {
       cindex = catd->index;
       cset = set;
       ctable = start;
-      ccount = end > start ? (end - start) / 8 : 0;
+      ccount = end > start ? (int)(((long long)end - start) / 8) : 0;
     }
   }
   if (cindex) {
@@ -83,7 +87,8 @@ extern "C" char *catgets(m_catd catd, int set, int msg, const char *deftext) {
     if (i >= 0 && !pfail) {
       long off = page[i % pagesize].offset;
       int n;
-      if (lseek(catd->fd, off, SEEK_SET) == off && (n = read(catd->fd, text, 2049)) > 0) {
+      if (off >= 0 && lseek(catd->fd, off, SEEK_SET) == off &&
+          (n = read(catd->fd, text, 2049)) > 0) {
         int k = 0;
         while (k < n && k < 2048 && text[k]) ++k;
         text[k] = 0;

@@ -11,7 +11,8 @@ extern "C" {
 void *m_getnum(void *result, const char *str, char **end, int base,
                long (*conv)(const char *, char **, int), long min, long max,
                const char *rangemsg) {
-  char *e;
+  // strtol and strtoul leave the end unset for a bad base: no number read.
+  char *e = (char *)str;
   errno = 0;
   *(long *)result = conv(str, &e, base);
   if (end) {

@@ -1,3 +1,5 @@
 // The pre-main hook slot: none in console programs.
 #include <unistd.h>
-extern "C" int (*m_premain)(void) = 0;
+extern "C" {
+int (*m_premain)(void) = 0;
+}

@@ -31,13 +31,14 @@ int fseek(FILE *fp, long offset, int whence) {
   fp->cnt = 0;
 
   // Distance of the target from mark, the buffer position of the
-  // descriptor's offset.
-  long dist = 0;
+  // descriptor's offset; in 64 bits, so that no offset wraps into the
+  // buffer.
+  long long dist = 0;
   bool near = whence != SEEK_END;
   if (fp->flags & M_FSTRING) {
-    if (whence == SEEK_SET) dist = offset - (long)(fp->mark - fp->base);
-    else if (whence == SEEK_CUR) dist = (long)(fp->ptr - fp->mark) - held + offset;
-    else dist = offset + (long)(fp->end - fp->mark);
+    if (whence == SEEK_SET) dist = (long long)offset - (fp->mark - fp->base);
+    else if (whence == SEEK_CUR) dist = (long long)(fp->ptr - fp->mark) - held + offset;
+    else dist = (long long)offset + (fp->end - fp->mark);
     if (fp->ptr <= fp->mark && dist <= 0 && -dist <= fp->mark - fp->low) {
       fp->ptr = fp->mark + dist;
       return 0;
@@ -48,16 +49,20 @@ int fseek(FILE *fp, long offset, int whence) {
   if (whence == SEEK_SET) {
     long cur = lseek(fp->fd, 0, SEEK_CUR);
     if (cur < 0) near = false;
-    else dist = offset - cur;
+    else dist = (long long)offset - cur;
   } else if (whence == SEEK_CUR) {
-    dist = (long)(fp->ptr - fp->mark) - held + offset;
+    dist = (long long)(fp->ptr - fp->mark) - held + offset;
   }
   if (near && fp->base && !(fp->flags & M_FTTY) && dist <= 0 &&
       -dist <= fp->mark - fp->low) {
     fp->ptr = fp->mark + dist;
     return 0;
   }
-  long r = whence == SEEK_CUR ? lseek(fp->fd, dist, SEEK_CUR) : lseek(fp->fd, offset, whence);
+  if (whence == SEEK_CUR && dist != (long)dist) {  // before the start of any file
+    errno = EINVAL;
+    return -1;
+  }
+  long r = whence == SEEK_CUR ? lseek(fp->fd, (long)dist, SEEK_CUR) : lseek(fp->fd, offset, whence);
   if (r < 0) return -1;
   if (fp->base) {
     // Keep buffer boundaries on multiples of the buffer size in the file.

@@ -106,6 +106,72 @@ int main() {
   CHECK_EQ_INT(errno, 109);
   close(p[1]);
 
+  // Descriptors far beyond the table: the growth fails with 4 and the
+  // table stays as it was.
+  static const int far[] = {100000000, 0x40000000, 0x7fffffff};
+  for (int f : far) {
+    errno = 0;
+    CHECK_EQ_INT(dup2(0, f), -1);
+    CHECK_EQ_INT(errno, 4);
+    errno = 0;
+    CHECK_EQ_INT(fcntl(0, F_DUPFD, f), -1);
+    CHECK_EQ_INT(errno, 4);
+  }
+  CHECK_EQ_INT(m_fdcount, 41);
+  CHECK_EQ_INT(dup2(0, 12), 12);
+  close(12);
+
+  // A length of -1 is a failed seek: nothing is cut and the position stays.
+  fd = open("fd_a.tmp", O_RDWR | O_CREAT | O_TRUNC, 0666);
+  CHECK_EQ_INT(write(fd, "0123456789", 10), 10);
+  CHECK_EQ_INT(lseek(fd, 4, SEEK_SET), 4);
+  CHECK_EQ_INT(ftruncate(fd, -1), -1);
+  CHECK_EQ_INT(lseek(fd, 0, SEEK_CUR), 4);
+  CHECK_EQ_INT(lseek(fd, 0, SEEK_END), 10);
+
+  // Locks held through one descriptor, seen through another: F_GETLK names
+  // the kind of lock in the way, at the computed start with length 1; the
+  // start counts from the end or the position without moving the position.
+  int other = open("fd_a.tmp", O_RDWR);
+  struct lockcase {
+    short held, whence;
+    long start;
+    short asked;
+    int want;   // l_type F_GETLK reports
+  };
+  static const lockcase locks[] = {
+    {F_WRLCK, 0, 6, F_WRLCK, F_WRLCK},
+    {F_RDLCK, 0, 6, F_WRLCK, F_RDLCK},
+    {F_WRLCK, 0, 6, F_RDLCK, F_WRLCK},
+    {F_RDLCK, 0, 6, F_RDLCK, F_UNLCK},
+    {F_WRLCK, 2, -4, F_WRLCK, F_WRLCK},   // 10 - 4
+    {F_WRLCK, 1, 2, F_RDLCK, F_WRLCK},    // 4 + 2
+  };
+  for (const lockcase &c : locks) {
+    CHECK_EQ_INT(lseek(fd, 4, SEEK_SET), 4);
+    struct flock held = {c.held, c.whence, c.start, 2};
+    CHECK_EQ_INT(fcntl(fd, F_SETLK, &held), 0);
+    CHECK_EQ_INT(lseek(fd, 0, SEEK_CUR), 4);
+    struct flock ask = {c.asked, 0, 7, 3};
+    CHECK_EQ_INT(fcntl(other, F_GETLK, &ask), 0);
+    CHECK_EQ_INT(ask.l_type, c.want);
+    if (c.want != F_UNLCK) {
+      CHECK_EQ_INT(ask.l_whence, 0);
+      CHECK_EQ_INT(ask.l_start, 7);
+      CHECK_EQ_INT(ask.l_len, 1);
+      ask.l_type = c.asked;
+      CHECK_EQ_INT(fcntl(other, F_SETLK, &ask), -1);
+      CHECK_EQ_INT(errno, 1);
+    }
+    held.l_type = F_UNLCK;
+    CHECK_EQ_INT(fcntl(fd, F_SETLK, &held), 0);
+  }
+  struct flock un = {F_UNLCK, 0, 0, 1};
+  CHECK_EQ_INT(fcntl(other, F_GETLK, &un), -1);
+  CHECK_EQ_INT(errno, 1);
+  close(other);
+  close(fd);
+
   // A name ending in ':' is a device: opened existing, never created.
   CHECK_EQ_INT(open("fdnew:", O_WRONLY | O_CREAT, 0666), -1);
   CHECK_EQ_INT(access("fdnew", F_OK), -1);

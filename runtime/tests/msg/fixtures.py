@@ -31,6 +31,12 @@ table = struct.pack("<ii", 1, 100000) + struct.pack("<ii", 2, 9)
 body = b"<gencat>\0" + b"ok\0" + table
 x = len(body)
 put("badtext.cat", body + struct.pack("<ii", 1, 12) + struct.pack("<ii", 0, x))
+# Negative offsets, which lseek must not take for its -1: set 1's table at -1
+# (the entry there would be read from wherever the file stood), and message
+# 1 1's text at -1.
+put("negtable.cat", b"<gencat>\0" + struct.pack("<ii", 1, -1) + struct.pack("<ii", 0, 9))
+put("negtext.cat", b"<gencat>\0" + struct.pack("<ii", 1, -1) + struct.pack("<ii", 1, 9) +
+    struct.pack("<ii", 0, 17))
 
 # LC_MESSAGES: the file header (name, 257), one section header, the record
 # of two pool offsets and the pool.

@@ -113,6 +113,16 @@ static void test_failures() {
     CHECK_EQ_STR(catgets(t, 1, 1, "d"), "d");
     catclose(t);
   }
+  // Negative table or text offsets find nothing.
+  static const struct { const char *path; int set, msg; } neg[] = {
+      {"msg/negtable.cat", 1, 0}, {"msg/negtext.cat", 1, 1}};
+  for (auto &c : neg) {
+    m_catd n = catopen(c.path, 0);
+    CHECK(n != M_CATFAIL);
+    if (n == M_CATFAIL) continue;
+    CHECK_EQ_STR(catgets(n, c.set, c.msg, "d"), "d");
+    catclose(n);
+  }
   m_catd m = catopen("msg/maxsets.cat", 0);
   CHECK(m != M_CATFAIL);
   if (m != M_CATFAIL) {

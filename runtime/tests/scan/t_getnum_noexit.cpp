@@ -104,9 +104,34 @@ static void test_getulong() {
   CHECK_EQ_STR(msg, "Badly formed number in \"7 \"\r\n");
 }
 
+// A base the conversions refuse reads no number: the end stays at the start,
+// and without an end pointer the text is badly formed.
+static void test_bad_base() {
+  long v = 5;
+  unsigned long u = 5;
+  char *end = 0;
+  static const int bases[] = {-1, 37, 99};
+  for (int base : bases) {
+    const char *s = "12";
+    CHECK(m_getlong(&v, s, &end, base) == &v);
+    CHECK(end == s);
+    CHECK(m_getulong(&u, s, &end, base) == &u);
+    CHECK(end == s);
+    begin();
+    long *r = m_getlong(&v, s, 0, base);
+    unsigned long *ur = m_getulong(&u, s, 0, base);
+    int e = errno;
+    const char *msg = end_capture();
+    CHECK(r == 0 && ur == 0);
+    CHECK_EQ_INT(e, 1);
+    CHECK_EQ_STR(msg, "Badly formed number in \"12\"\r\nBadly formed number in \"12\"\r\n");
+  }
+}
+
 int main() {
   test_getlong();
   test_getulong();
+  test_bad_base();
   unlink("err.tmp");
   return CHECK_DONE();
 }

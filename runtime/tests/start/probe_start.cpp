@@ -3,7 +3,6 @@
 //   probe_start exit N         exit(N)
 //   probe_start abort          abort()
 //   probe_start atexit         registers three functions that print in turn
-//   probe_start premain        (with a failing pre-main hook: never reached)
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -40,6 +39,11 @@ static int check_env(char **envp) {
     ++bad;
   }
   if (envp != environ) ++bad;
+  // The per-drive entries are kept apart; the probe's own one is shown.
+  for (char **d = m_drivelist; d && *d; ++d) {
+    if (**d != '=') ++bad;
+    if (strcmp(*d, "=Q:=Q:\\probe") == 0) put("drive: =Q:=Q:\\probe\n");
+  }
   const char *g = getenv("ZEBPROBE");
   put("ZEBPROBE=");
   put(g ? g : "(none)");

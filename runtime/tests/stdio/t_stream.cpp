@@ -306,6 +306,29 @@ static void test_seek() {
   CHECK_EQ_INT(ftell(fp), 2);
   CHECK_EQ_INT(fseek(fp, 0, SEEK_CUR), 0);
   CHECK_EQ_INT(getc(fp), 'C');
+  // Offsets whose target lies before the start fail and leave the stream
+  // where it was, at the end of the buffered data or inside it, and in a
+  // string stream; none may wrap round into the buffer.
+  static const struct { long offset; int whence; } before[] = {
+    {-0x7fffffffL - 1, SEEK_SET}, {-0x7fffffffL - 1, SEEK_CUR}, {-0x7fffffffL - 1, SEEK_END},
+    {-0x7fffffffL, SEEK_CUR}, {-11, SEEK_END},
+  };
+  static char sbuf[] = "0123456789";
+  FILE sf;
+  static const int starts[] = {10, 4};
+  for (int at : starts) {
+    for (auto &b : before) {
+      CHECK_EQ_INT(fseek(fp, at, SEEK_SET), 0);
+      m_stropen(sbuf, 10, "r", &sf);
+      for (int i = 0; i < at; ++i) getc(&sf);
+      CHECK_EQ_INT(fseek(fp, b.offset, b.whence), -1);
+      CHECK_EQ_INT(ftell(fp), at);
+      CHECK_EQ_INT(getc(fp), at < 10 ? 'A' + at : EOF);
+      CHECK_EQ_INT(fseek(&sf, b.offset, b.whence), -1);
+      CHECK_EQ_INT(ftell(&sf), at);
+      CHECK_EQ_INT(getc(&sf), at < 10 ? '0' + at : EOF);
+    }
+  }
   // rewind clears both flags.
   while (getc(fp) != EOF) {}
   fp->flags |= M_FERR;
