@@ -21,5 +21,28 @@ inline int digitval(int c, int base) {
   else return -1;
   return v < base ? v : -1;
 }
+
+// After the white space: one sign, then the base from the prefix when base is
+// 0 or 1 ("0x" 16, "0" 8, else 10), or a "0x" skipped for base 16. Returns
+// the position of the first digit.
+inline const unsigned char *prefix(const unsigned char *p, int *base, bool *neg) {
+  *neg = false;
+  if (*p == '+' || *p == '-') *neg = *p++ == '-';
+  bool hex = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+  if (*base <= 1) {
+    if (hex) {
+      *base = 16;
+      p += 2;
+    } else if (p[0] == '0') {
+      *base = 8;
+      ++p;
+    } else {
+      *base = 10;
+    }
+  } else if (*base == 16 && hex) {
+    p += 2;
+  }
+  return p;
+}
 }  // namespace scan
 #endif

@@ -11,21 +11,8 @@ long strtol(const char *s, char **end, int base) {
   if (base < 0 || base > 36) return 0;
   const unsigned char *p = (const unsigned char *)s;
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
-  bool neg = false;
-  if (*p == '+' || *p == '-') neg = *p++ == '-';
-  if (base <= 1) {
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-      base = 16;
-      p += 2;
-    } else if (p[0] == '0') {
-      base = 8;
-      ++p;
-    } else {
-      base = 10;
-    }
-  } else if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    p += 2;
-  }
+  bool neg;
+  p = scan::prefix(p, &base, &neg);
   const long limit = LONG_MIN / base;     // not below this before a step
   const int rem = -(int)(LONG_MIN % base);  // the last digit allowed at the limit
   long acc = 0;

@@ -8,21 +8,8 @@ extern "C" unsigned long strtoul(const char *s, char **end, int base) {
   if (base < 0 || base > 36) return 0;
   const unsigned char *p = (const unsigned char *)s;
   while (isspace(*p)) ++p;
-  bool neg = false;
-  if (*p == '+' || *p == '-') neg = *p++ == '-';
-  if (base <= 1) {
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-      base = 16;
-      p += 2;
-    } else if (p[0] == '0') {
-      base = 8;
-      ++p;
-    } else {
-      base = 10;
-    }
-  } else if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    p += 2;
-  }
+  bool neg;
+  p = scan::prefix(p, &base, &neg);
   const unsigned long limit = 0xFFFFFFFFUL / base;
   const unsigned rem = (unsigned)(0xFFFFFFFFUL % base);
   unsigned long acc = 0;
