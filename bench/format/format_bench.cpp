@@ -5,23 +5,13 @@
 //                            format_bench.out, removed afterwards)
 // Prints one "<work> <ms>" line per measurement.
 #ifdef ZEB_NATIVE
-#include <windows.h>
 #include <cstdio>
 #include <cstdlib>
-typedef LARGE_INTEGER qpc_t;
 #else
 #include <stdio.h>
 #include <stdlib.h>
-#include <zeb/win32.h>
-typedef LONGLONG qpc_t;
 #endif
-
-static double now_ms() {
-  long long f, c;
-  QueryPerformanceFrequency((qpc_t *)&f);
-  QueryPerformanceCounter((qpc_t *)&c);
-  return (double)c * 1000.0 / (double)f;
-}
+#include "../clock.h"
 
 static volatile long sink;
 
@@ -37,33 +27,33 @@ int main(int argc, char **argv) {
   struct Run { const char *name; double ms; } runs[8];
   int k = 0;
 
-  t = now_ms();
+  t = bench_ms();
   for (int i = 0; i < n; ++i) fprintf(out, "%d %5x\n", i * 7919, i);
-  runs[k++] = {"fprintf_int", now_ms() - t};
-  t = now_ms();
+  runs[k++] = {"fprintf_int", bench_ms() - t};
+  t = bench_ms();
   for (int i = 0; i < n; ++i) fprintf(out, "%s|%-8s|\n", "word", i & 1 ? "odd" : "even");
-  runs[k++] = {"fprintf_str", now_ms() - t};
-  t = now_ms();
+  runs[k++] = {"fprintf_str", bench_ms() - t};
+  t = bench_ms();
   for (int i = 0; i < n; ++i) fprintf(out, "%g %.3f\n", i * 0.37, i / 7.0);
-  runs[k++] = {"fprintf_dbl", now_ms() - t};
-  t = now_ms();
+  runs[k++] = {"fprintf_dbl", bench_ms() - t};
+  t = bench_ms();
   for (int i = 0; i < n; ++i) sink += sprintf(buf, "%d:%s:%08x", i, "abc", i * 31);
-  runs[k++] = {"sprintf_mix", now_ms() - t};
-  t = now_ms();
+  runs[k++] = {"sprintf_mix", bench_ms() - t};
+  t = bench_ms();
   for (int i = 0; i < n; ++i) sink += sprintf(buf, "%e", i * 1.25e-3);
-  runs[k++] = {"sprintf_dbl", now_ms() - t};
+  runs[k++] = {"sprintf_dbl", bench_ms() - t};
 
   static char nums[64];
   sprintf(nums, "123456 -98765 0x1f");
-  t = now_ms();
+  t = bench_ms();
   for (int i = 0; i < n; ++i) {
     int a, b, c;
     sink += sscanf(nums, "%d %d %i", &a, &b, &c);
   }
-  runs[k++] = {"sscanf_int", now_ms() - t};
-  t = now_ms();
+  runs[k++] = {"sscanf_int", bench_ms() - t};
+  t = bench_ms();
   for (int i = 0; i < n; ++i) sink += strtol(nums, nullptr, 10) + strtol(nums + 7, nullptr, 10);
-  runs[k++] = {"strtol", now_ms() - t};
+  runs[k++] = {"strtol", bench_ms() - t};
   fclose(out);
   remove("format_bench.out");
   for (int i = 0; i < k; ++i) printf("%s %.1f\n", runs[i].name, runs[i].ms);

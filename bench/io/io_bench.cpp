@@ -9,25 +9,15 @@
 // both builds must agree on (bytes and a hash of what was read or written,
 // or a sum over the churn).
 #ifdef ZEB_NATIVE
-#include <windows.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-typedef LARGE_INTEGER qpc_t;
 #else
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <zeb/win32.h>
-typedef LONGLONG qpc_t;
 #endif
-
-static double now_ms() {
-  long long f, c;
-  QueryPerformanceFrequency((qpc_t *)&f);
-  QueryPerformanceCounter((qpc_t *)&c);
-  return (double)c * 1000.0 / (double)f;
-}
+#include "../clock.h"
 
 static FILE *open_or_die(const char *path, const char *mode) {
   FILE *fp = fopen(path, mode);
@@ -190,7 +180,7 @@ int main(int argc, char **argv) {
   unsigned long long total = argc > 3 ? strtoul(argv[3], 0, 10) : 104857600ull;
   bool writes = !strncmp(w, "putc", 4) || !strncmp(w, "fputs", 5);
   if (writes) make_lines();
-  double t = now_ms();
+  double t = bench_ms();
   Sum s;
   if (!strcmp(w, "getc_text")) s = read_getc(path, "r");
   else if (!strcmp(w, "getc_bin")) s = read_getc(path, "rb");
@@ -206,7 +196,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "io_bench: unknown work %s\n", w);
     return 2;
   }
-  t = now_ms() - t;
+  t = bench_ms() - t;
   printf("%s %.1f %lu:%08x\n", w, t, (unsigned long)s.bytes, s.hash);
   return 0;
 }

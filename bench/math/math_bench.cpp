@@ -8,24 +8,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#ifdef ZEB_HOST
 #include <stdint.h>
-#include <time.h>
-static double now() {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-#else
-#include <stdint.h>
-#include <zeb/win32.h>
-static double now() {
-  LONGLONG c, f;
-  QueryPerformanceCounter(&c);
-  QueryPerformanceFrequency(&f);
-  return (double)c * 1e3 / (double)f;
-}
-#endif
+#include "../clock.h"
 
 namespace {
 enum { N = 100000 };
@@ -123,14 +107,14 @@ int main(int argc, char **argv) {
     }
     double best = 1e30;
     for (int round = 0; round < 5; round++) {
-      double t0 = now();
+      double t0 = bench_ms();
       if (c.kind == 1)
         for (int i = 0; i < N; i++) r[i] = c.f1(a[i]);
       else if (c.kind == 2)
         for (int i = 0; i < N; i++) r[i] = c.f2(a[i], b[i]);
       else
         for (int i = 0; i < N; i++) r[i] = strtod(strs[i], 0);
-      double t = now() - t0;
+      double t = bench_ms() - t0;
       if (t < best) best = t;
     }
     printf("%s %.2f\n", c.name, best);

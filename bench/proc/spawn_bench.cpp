@@ -16,18 +16,7 @@
 #include <zeb/win32.h>
 #endif
 
-#ifdef ZEB_NATIVE
-typedef LARGE_INTEGER qpc_t;
-#else
-typedef LONGLONG qpc_t;
-#endif
-
-static double now_ms() {
-  long long f, c;
-  QueryPerformanceFrequency((qpc_t *)&f);
-  QueryPerformanceCounter((qpc_t *)&c);
-  return (double)c * 1000.0 / (double)f;
-}
+#include "../clock.h"
 
 int main(int argc, char **argv) {
   if (argc < 2) {
@@ -35,13 +24,13 @@ int main(int argc, char **argv) {
     return 2;
   }
   int n = argc > 2 ? atoi(argv[2]) : 50;
-  double t0 = now_ms();
+  double t0 = bench_ms();
   for (int i = 0; i < n; ++i)
     if (system("exit 0") != 0) {
       fprintf(stderr, "system failed\n");
       return 1;
     }
-  double t1 = now_ms();
+  double t1 = bench_ms();
   char *cargv[] = {argv[1], (char *)"x", nullptr};
   for (int i = 0; i < n; ++i) {
 #ifdef ZEB_NATIVE
@@ -54,7 +43,7 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  double t2 = now_ms();
+  double t2 = bench_ms();
   printf("system %.2f\nspawn %.2f\n", (t1 - t0) / n, (t2 - t1) / n);
   return 0;
 }

@@ -7,22 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#ifdef ZEB_HOST
-#include <time.h>
-static double now() {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-#else
-#include <zeb/win32.h>
-static double now() {
-  LONGLONG c, f;
-  QueryPerformanceCounter(&c);
-  QueryPerformanceFrequency(&f);
-  return (double)c * 1e3 / (double)f;
-}
-#endif
+#include "../clock.h"
 
 int main(int argc, char **argv) {
   if (argc < 2) {
@@ -76,9 +61,9 @@ int main(int argc, char **argv) {
     double best = 1e30;
     for (int round = 0; round < 5; round++) {
       matches = 0;
-      double t0 = now();
+      double t0 = bench_ms();
       for (size_t i = 0; i < k; i++) matches += regexec(&re, lines[i], 1, m, 0) == 0;
-      double t = now() - t0;
+      double t = bench_ms() - t0;
       if (t < best) best = t;
     }
     printf("%s %.1f %ld\n", p.name, best, matches);
