@@ -1,5 +1,6 @@
 // popen, m_popen and pclose: a command interpreter on the other end of a pipe.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -46,6 +47,8 @@ extern "C" FILE *m_popen(const char *command, const char *mode, const char *shel
   int childfd = mode[0] == 'r' ? 1 : 0;
   int mine = mode[0] == 'r' ? p[0] : p[1], theirs = mode[0] == 'r' ? p[1] : p[0];
   int saved = dup(childfd);
+  // The saved copy stays out of the child: only the pipe end is meant for it.
+  if (saved >= 0) fcntl(saved, F_SETFD, FD_CLOEXEC);
   close(childfd);
   dup2(theirs, childfd);
   close(theirs);
@@ -59,12 +62,18 @@ extern "C" FILE *m_popen(const char *command, const char *mode, const char *shel
     dup2(saved, childfd);
     close(saved);
   }
+  // The start pointed the process's standard handle at the pipe end, which
+  // is closed now: point it back at the descriptor.
+  if (!m_winmode.instance) m_stdhandles();
   if (pid == -1 || !set_child(mine, pid)) {
     close(mine);
     return nullptr;
   }
   FILE *fp = fdopen(mine, mode);
-  if (!fp) close(mine);
+  if (!fp) {
+    child_of[mine] = 0;
+    close(mine);
+  }
   return fp;
 }
 

@@ -99,10 +99,11 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
   bool haveBest = false;
   // Backtracking is bounded, so that an expression with exponentially many
   // ways to match fails with REG_STACK instead of running for hours; each new
-  // start position adds to the budget, and a character given back by a
-  // single-character loop costs a 32nd of a step.
+  // start position adds to the budget, a character given back by a
+  // single-character loop costs a 32nd of a step and every node run forward
+  // a 16th (a long pattern re-run after each backtrack is work too).
   unsigned long budget = 1ul << 24;
-  unsigned giveBacks = 0;
+  unsigned giveBacks = 0, steps = 0;
   long bestLen = 0;
   const bool quick = nmatch == 0;
 
@@ -128,6 +129,7 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
   Node *n = start;
   const char *p = str;
   for (;;) {
+    if ((++steps & 15) == 0 && --budget == 0) return REG_STACK;
     switch (n->kind) {
       case CHAR:
         if ((uchar)*p != n->value) goto fail;

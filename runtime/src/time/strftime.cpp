@@ -16,10 +16,11 @@ struct Out {
     s[n++] = c;
   }
   void puts(const char *t) { while (*t && !full) put(*t++); }
-  void num(long v, int width, char pad) {
-    char b[16];
+  // Any int field, or a sum of two, fits without overflow.
+  void num(long long v, int width, char pad) {
+    char b[24];
     int i = 0;
-    unsigned long u = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v;
+    unsigned long long u = v < 0 ? 0ULL - (unsigned long long)v : (unsigned long long)v;
     do { b[i++] = char('0' + u % 10); u /= 10; } while (u);
     if (v < 0) b[i++] = '-';
     for (int k = i; k < width; ++k) put(pad);
@@ -27,7 +28,12 @@ struct Out {
   }
 };
 
-void format(Out &o, const char *f, const struct tm *tm) {
+// A locale's format that names itself (or another that leads back to it)
+// stops expanding at this depth instead of recursing without end.
+constexpr int max_depth = 8;
+
+void format(Out &o, const char *f, const struct tm *tm, int depth = 0) {
+  if (depth > max_depth) return;
   for (; *f && !o.full; ++f) {
     if (*f != '%') { o.put(*f); continue; }
     char c = *++f;
@@ -37,7 +43,7 @@ void format(Out &o, const char *f, const struct tm *tm) {
       if (!c) break;
     }
     if (c < 'A' || c > 'z') { o.put(c); continue; }
-    int year = tm->tm_year + 1900;
+    long long year = tm->tm_year + 1900LL, yday = tm->tm_yday, wday = tm->tm_wday;
     switch (c) {
       case 'a': if (tm->tm_wday >= 0 && tm->tm_wday <= 6) o.puts(m_lctimestr(LCT_ABDAY + tm->tm_wday)); break;
       case 'A': if (tm->tm_wday >= 0 && tm->tm_wday <= 6) o.puts(m_lctimestr(LCT_DAY + tm->tm_wday)); break;
@@ -45,32 +51,32 @@ void format(Out &o, const char *f, const struct tm *tm) {
         if (tm->tm_mon >= 0 && tm->tm_mon <= 11) o.puts(m_lctimestr(LCT_ABMON + tm->tm_mon));
         break;
       case 'B': if (tm->tm_mon >= 0 && tm->tm_mon <= 11) o.puts(m_lctimestr(LCT_MON + tm->tm_mon)); break;
-      case 'c': format(o, m_lctimestr(LCT_D_T_FMT), tm); break;
-      case 'x': format(o, m_lctimestr(LCT_D_FMT), tm); break;
-      case 'X': format(o, m_lctimestr(LCT_T_FMT), tm); break;
-      case 'r': format(o, m_lctimestr(LCT_T_FMT_AMPM), tm); break;
+      case 'c': format(o, m_lctimestr(LCT_D_T_FMT), tm, depth + 1); break;
+      case 'x': format(o, m_lctimestr(LCT_D_FMT), tm, depth + 1); break;
+      case 'X': format(o, m_lctimestr(LCT_T_FMT), tm, depth + 1); break;
+      case 'r': format(o, m_lctimestr(LCT_T_FMT_AMPM), tm, depth + 1); break;
       case 'C': o.num(year / 100, 2, '0'); break;
       case 'd': o.num(tm->tm_mday, 2, '0'); break;
       case 'e': o.num(tm->tm_mday, 2, ' '); break;
-      case 'D': format(o, "%m/%d/%y", tm); break;
+      case 'D': format(o, "%m/%d/%y", tm, depth + 1); break;
       case 'H': o.num(tm->tm_hour, 2, '0'); break;
       case 'I': o.num(tm->tm_hour % 12 == 0 ? 12 : tm->tm_hour % 12, 2, '0'); break;
-      case 'j': o.num(tm->tm_yday + 1, 3, '0'); break;
-      case 'm': o.num(tm->tm_mon + 1, 2, '0'); break;
+      case 'j': o.num(yday + 1, 3, '0'); break;
+      case 'm': o.num(tm->tm_mon + 1LL, 2, '0'); break;
       case 'M': o.num(tm->tm_min, 2, '0'); break;
       case 'S': o.num(tm->tm_sec, 2, '0'); break;
       case 'n': o.put('\n'); break;
       case 't': o.put('\t'); break;
       case 'p': o.puts(m_lctimestr(tm->tm_hour < 12 ? LCT_AM : LCT_PM)); break;
-      case 'R': format(o, "%H:%M", tm); break;
-      case 'T': format(o, "%H:%M:%S", tm); break;
+      case 'R': format(o, "%H:%M", tm, depth + 1); break;
+      case 'T': format(o, "%H:%M:%S", tm, depth + 1); break;
       case 'u': o.num(tm->tm_wday == 0 ? 7 : tm->tm_wday, 1, '0'); break;
       case 'w': o.num(tm->tm_wday, 1, '0'); break;
-      case 'U': o.num((tm->tm_yday + 7 - tm->tm_wday) / 7, 2, '0'); break;
-      case 'W': o.num((tm->tm_yday + 7 - (tm->tm_wday + 6) % 7) / 7, 2, '0'); break;
+      case 'U': o.num((yday + 7 - wday) / 7, 2, '0'); break;
+      case 'W': o.num((yday + 7 - (wday + 6) % 7) / 7, 2, '0'); break;
       case 'V': {
-        int d = ((tm->tm_yday + 8 - tm->tm_wday) % 7 + 7) % 7;
-        int v = (tm->tm_yday - d + 7) / 7 + (d > 3 ? 1 : 0);
+        long long d = ((yday + 8 - wday) % 7 + 7) % 7;
+        long long v = (yday - d + 7) / 7 + (d > 3 ? 1 : 0);
         o.num(v == 0 ? 53 : v, 2, '0');
         break;
       }

@@ -2,15 +2,9 @@
 // else the lines of /etc/passwd under the root directory
 // (name;password[,age];uid;gid;gecos;home;shell).
 #include <pwd.h>
-#include <stdio.h>
-#include <string.h>
-#include <unistd.h>
-#include "../rt.h"
-#include "users.h"
+#include "source.h"
 
 namespace {
-FILE *file;
-bool tried;                 // the file was opened (or failed to open) already
 struct passwd rec;
 char line[128];             // longer lines come in pieces, each taken as a line
 char name[512];
@@ -30,16 +24,13 @@ char *field(char **p) {
   return s;
 }
 
-unsigned short number(const char *s) {
-  unsigned v = 0;
-  while (*s >= '0' && *s <= '9') v = v * 10 + (unsigned)(*s++ - '0');
-  return (unsigned short)v;
+unsigned short id(char **p) {
+  const char *s = field(p);
+  return users::number(s);
 }
 
-struct passwd *nextline() {
-  if (!fgets(line, sizeof line, file)) return 0;
-  size_t n = strlen(line);
-  if (n && line[n - 1] == '\n') line[--n] = 0;
+struct passwd *nextline(FILE *f) {
+  if (!users::readline(line, sizeof line, f)) return 0;
   char *p = line;
   rec.pw_name = field(&p);
   rec.pw_passwd = field(&p);
@@ -50,8 +41,8 @@ struct passwd *nextline() {
   } else {
     rec.pw_age = none;
   }
-  rec.pw_uid = number(field(&p));
-  rec.pw_gid = number(field(&p));
+  rec.pw_uid = id(&p);
+  rec.pw_gid = id(&p);
   rec.pw_gecos = field(&p);
   rec.pw_dir = field(&p);
   rec.pw_shell = field(&p);
@@ -74,50 +65,13 @@ struct passwd *account(int i) {
   rec.pw_shell = none;
   return &rec;
 }
+
+constinit users::source<struct passwd> src = {"/etc/passwd", nextline, account, &passwd::pw_name,
+                                              &passwd::pw_uid, 0, false};
 }  // namespace
 
-extern "C" void setpwent(void) {
-  m_ntsecset();
-  if (m_ntsecurity.inuse) return;
-  if (file) {
-    rewind(file);
-  } else if (!tried) {
-    tried = true;
-    char path[] = "/etc/passwd";
-    file = fopen(m_rootpath(path), "r");
-  }
-}
-
-extern "C" void endpwent(void) {
-  if (file) fclose(file);
-  file = 0;
-  tried = false;
-}
-
-extern "C" struct passwd *getpwent(void) {
-  if (!file) setpwent();
-  return file ? nextline() : 0;
-}
-
-extern "C" struct passwd *getpwnam(const char *who) {
-  if (!who) return 0;
-  setpwent();
-  if (!file) return m_ntsecurity.inuse ? account(m_acctindex(who)) : 0;
-  struct passwd *p;
-  while ((p = nextline()) != 0)
-    if (strcmp(p->pw_name, who) == 0) return p;
-  return 0;
-}
-
-extern "C" struct passwd *getpwuid(uid_t uid) {
-  setpwent();
-  if (!file) {
-    if (!m_ntsecurity.inuse) return 0;
-    m_sidinit();
-    return account(uid);
-  }
-  struct passwd *p;
-  while ((p = nextline()) != 0)
-    if (p->pw_uid == uid) return p;
-  return 0;
-}
+extern "C" void setpwent(void) { src.set(); }
+extern "C" void endpwent(void) { src.end(); }
+extern "C" struct passwd *getpwent(void) { return src.ent(); }
+extern "C" struct passwd *getpwnam(const char *who) { return src.byname(who); }
+extern "C" struct passwd *getpwuid(uid_t uid) { return src.byid(uid); }

@@ -142,6 +142,32 @@ static void table() {
   CHECK(getgrnam("no-such-account-here") == 0);
 }
 
+// The table grows as entries come: earlier entries keep their index, SID and
+// names.
+static void growth() {
+  static const BYTE nt[6] = {0, 0, 0, 0, 0, 5};
+  int first = m_sidcount;
+  rawsid r;
+  char user[16];
+  for (int k = 0; k < 45; ++k) {
+    sprintf(user, "grow user %d", k);
+    CHECK_EQ_INT(SidTable_Add(mksid(r, nt, 4, 21, 5, 5, 5000 + k), 1, 0, "GROW", user), first + k);
+  }
+  CHECK_EQ_INT(m_sidcount, first + 45);
+  CHECK_EQ_STR(m_siduser(0), "<unavail>");
+  for (int k = 0; k < 45; ++k) {
+    sprintf(user, "grow user %d", k);
+    int i = m_sidfind(mksid(r, nt, 4, 21, 5, 5, 5000 + k));
+    CHECK_EQ_INT(i, first + k);
+    CHECK_EQ_STR(m_siduser(i), user);
+    CHECK_EQ_STR(m_siddomain(i), "GROW");
+    CHECK_EQ_INT(SidTable_Add(mksid(r, nt, 4, 21, 5, 5, 5000 + k), 1, 0, "GROW", user), i);
+  }
+  struct passwd *p = getpwnam("GROW\\grow+user+44");
+  CHECK(p != 0 && p->pw_uid == first + 44);
+  CHECK_EQ_INT(m_sidcount, first + 45);
+}
+
 // The accounts Wine knows.
 static void accounts() {
   struct passwd *p = getpwnam("SYSTEM");
@@ -232,6 +258,7 @@ int main() {
   CHECK_EQ_INT(m_ntsecurity.inuse, 1);
   sidtext();
   table();
+  growth();
   accounts();
   owners();
   return CHECK_DONE();

@@ -24,7 +24,7 @@ static void fixtures(const char *login) {
   CreateDirectoryA(root, 0);
   CreateDirectoryA(etc, 0);
 
-  static char text[1024];
+  static char text[2048];
   strcpy(text,
          "ann;x,3;104;10;Ann;/home/ann;shell.exe\n"
          "bob;;7;8\n"
@@ -33,12 +33,17 @@ static void fixtures(const char *login) {
   strcat(text, "long;");
   for (int i = 0; i < 130; ++i) strcat(text, "y");
   strcat(text, ";5;5\n");
+  // A line of exactly 127 characters is read whole; its newline makes no
+  // empty line of its own (text mode: CR LF counts as the newline).
+  strcat(text, "exact;;9;9;");
+  for (int i = 0; i < 110; ++i) strcat(text, "g");
+  strcat(text, ";/h;sh\r\n");
   strcat(text, login);
   strcat(text, ";secret;300;301;The login;/home/me;zsx.exe\n");
   strcat(text, "last;;65537;2\n");
   CHECK_EQ_INT(testenv::writefile(passwd, text), 0);
 
-  static char gtext[1024];
+  static char gtext[2048];
   strcpy(gtext,
          "staff;;20;ann,bob\n"
          "solo\n"
@@ -51,6 +56,9 @@ static void fixtures(const char *login) {
     if (i == 199) m[1] = 0;
     strcat(gtext, m);
   }
+  // A line of exactly 511 characters, likewise.
+  strcat(gtext, "\nwide;;50;");
+  for (int i = 0; i < 502; ++i) strcat(gtext, "m");
   strcat(gtext, "\nempty;;40;\n");
   CHECK_EQ_INT(testenv::writefile(group, gtext), 0);
 }
@@ -99,14 +107,18 @@ static void users() {
   p = getpwnam("long");
   CHECK(p != 0);
   if (p) CHECK_EQ_INT(strlen(p->pw_passwd), 127 - 5);
-  int n = 0, sawrest = 0;
+  p = getpwnam("exact");
+  CHECK(p != 0 && p->pw_uid == 9 && strcmp(p->pw_shell, "sh") == 0);
+  int n = 0, sawrest = 0, blank = 0;
   setpwent();
   while ((p = getpwent()) != 0) {
     ++n;
     if (strcmp(p->pw_name, "yyyyyyyy") == 0 && p->pw_uid == 5) sawrest = 1;
+    if (!*p->pw_name) blank = 1;
   }
-  CHECK_EQ_INT(n, 7);
+  CHECK_EQ_INT(n, 8);
   CHECK(sawrest);
+  CHECK(!blank);
   CHECK(getpwent() == 0);             // stays at the end until rewound
   setpwent();
   p = getpwent();
@@ -155,10 +167,16 @@ static void groups() {
   CHECK(g != 0 && strcmp(g->gr_name, "empty") == 0 && g->gr_mem[0] == 0);
   CHECK(getgrnam("Staff") == 0);
   CHECK(getgrgid(999) == 0);
-  int n = 0;
+  g = getgrgid(50);
+  CHECK(g != 0 && g->gr_mem[0] && strlen(g->gr_mem[0]) == 502 && g->gr_mem[1] == 0);
+  int n = 0, blank = 0;
   setgrent();
-  while (getgrent()) ++n;
-  CHECK_EQ_INT(n, 6);
+  while ((g = getgrent()) != 0) {
+    ++n;
+    if (!*g->gr_name) blank = 1;
+  }
+  CHECK_EQ_INT(n, 7);
+  CHECK(!blank);
   endgrent();
 }
 
