@@ -61,6 +61,7 @@ bool exists(const char *p) {
 
 // NAME or NAME.exe, on PATH unless the name holds a separator.
 bool find(const char *name, char *out) {
+  if (strlen(name) >= 1024) return false;
   if (strpbrk(name, "/\\:")) {
     strcpy(out, name);
     if (exists(out)) return true;
@@ -107,7 +108,14 @@ int run(Words &w) {
   }
   if (out) {
     int fd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) { fprintf(stderr, "zsx: cannot create %s\n", out); return 1; }
+    if (fd < 0) {
+      fprintf(stderr, "zsx: cannot create %s\n", out);
+      if (saved[0] >= 0) {
+        dup2(saved[0], 0);
+        close(saved[0]);
+      }
+      return 1;
+    }
     saved[1] = dup(1);
     dup2(fd, 1);
     close(fd);

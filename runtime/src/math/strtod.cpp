@@ -11,12 +11,21 @@ const double SCALE[24] = {1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,
 const double POWER[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Significant digits beyond this many cannot change the double; the rest of
+// a longer run of digits only moves the scale (and would make the value
+// overflow on the way).
+enum { MAXDIGITS = 40 };
+
 // The digits so far: the first nine in an integer, then in a double.
+// Leading zeros are not counted.
 struct Digits {
   unsigned long iv = 0;
   double dv = 0;
   int count = 0;
+  bool done = false;  // the digits left are past the significant ones
+  bool full() const { return done || count >= MAXDIGITS; }
   void add(int d) {
+    if (count == 0 && d == 0) return;
     if (count < 9) {
       iv = iv * 10 + (unsigned)d;
     } else {
@@ -42,13 +51,22 @@ extern "C" double strtod(const char *s, char **end) {
   bool any = false, afterPoint = false;
   int frac = 0;      // fraction digits taken into the value
   int zeros = 0;     // zeros after the point not yet taken
+  int dropped = 0;   // integer digits past MAXDIGITS: powers of ten
   for (;;) {
     if (*p >= '0' && *p <= '9') {
       int d = *p++ - '0';
       any = true;
+      if (dg.full()) {
+        if (!afterPoint && dropped < 100000) dropped++;
+        continue;
+      }
       if (afterPoint) {
         if (d == 0) {
           zeros++;
+          continue;
+        }
+        if (dg.count && dg.count + zeros >= MAXDIGITS) {
+          dg.done = true;
           continue;
         }
         for (; zeros; zeros--, frac++) dg.add(0);
@@ -79,7 +97,7 @@ extern "C" double strtod(const char *s, char **end) {
   if (end) *end = (char *)p;
   if (!any) return 0;
   double v = dg.value();
-  int k = frac - ex;
+  int k = frac - ex - dropped;
   if (v != 0 && v <= 9007199254740992.0 && k >= -22 && k <= 22) {
     // the digits are exact and so is 10^|k|: one rounding gives the nearest
     // double (multiplying by the inexact 1e-k would not: 0.3 would come out

@@ -64,6 +64,11 @@ inline uintptr_t cpack(unsigned mn, unsigned mx, unsigned cnt, bool unb) {
 inline bool bit(const unsigned char *map, unsigned c) { return map[c >> 3] & (1u << (c & 7)); }
 inline void setbit(unsigned char *map, unsigned c) { map[c >> 3] |= (unsigned char)(1u << (c & 7)); }
 
+// regexec on text at string that continues the text beginning at base (the
+// characters before string count for word boundaries and line starts).
+int execAt(const regex_t *preg, const char *base, const char *string, size_t nmatch,
+           regmatch_t *pmatch, int eflags);
+
 // Locale character classes and case pairs.
 bool isword(unsigned c);
 bool isletter(unsigned c);

@@ -50,6 +50,7 @@ inline bool matchOne(const Node *x, uchar ch) {
 
 struct Exec {
   const char *string;
+  const char *base;  // where the text really begins: string or before it
   bool notbol, noteol, newline, icase;
   regmatch_t *tab;   // working sub-matches
   unsigned ntab;     // entries of tab that are recorded
@@ -96,12 +97,13 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
   regmatch_t *tab = e.tab;
   const unsigned ntab = e.ntab;
   const char *const str = e.string;
+  const char *const base = e.base;
   bool haveBest = false;
   // Backtracking is bounded, so that an expression with exponentially many
   // ways to match fails with REG_STACK instead of running for hours; each new
   // start position adds to the budget, a character given back by a
   // single-character loop costs a 32nd of a step and every node run forward
-  // a 16th (a long pattern re-run after each backtrack is work too).
+  // a 64th (a long pattern re-run after each backtrack is work too).
   unsigned long budget = 1ul << 24;
   unsigned giveBacks = 0, steps = 0;
   long bestLen = 0;
@@ -129,7 +131,7 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
   Node *n = start;
   const char *p = str;
   for (;;) {
-    if ((++steps & 15) == 0 && --budget == 0) return REG_STACK;
+    if ((++steps & 63) == 0 && --budget == 0) return REG_STACK;
     switch (n->kind) {
       case CHAR:
         if ((uchar)*p != n->value) goto fail;
@@ -163,7 +165,7 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
         n = n->next;
         continue;
       case BOL:
-        if (p == str ? e.notbol : !(e.newline && p[-1] == '\n')) goto fail;
+        if (p == base ? e.notbol : !(e.newline && p[-1] == '\n')) goto fail;
         n = n->next;
         continue;
       case EOL:
@@ -171,7 +173,7 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
         n = n->next;
         continue;
       case BOUND: {
-        bool before = p > str && isword((uchar)p[-1]);
+        bool before = p > base && isword((uchar)p[-1]);
         bool after = *p && isword((uchar)*p);
         if (n->value == 0 ? (before || !after) : (!before || after)) goto fail;
         n = n->next;
@@ -389,7 +391,7 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
           report(pmatch, nmatch, best, ntab, str);
           return 0;
         }
-        budget += 256;
+        if (budget < ~0ul - 256) budget += 256;  // (a very long string must not wrap it)
       } else if (n->kind != LCOUNT) {
         if (--budget == 0) return REG_STACK;
       } else {
@@ -418,9 +420,13 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
 }
 }  // namespace
 
-extern "C" int regexec(const regex_t *preg, const char *string, size_t nmatch,
-                       regmatch_t *pmatch, int eflags) {
-  if (!preg || !preg->start || !string) return REG_EFATAL;
+namespace rx {
+// regexec on the text at string, which continues text beginning at base: the
+// characters before string count for word boundaries and, with REG_NEWLINE,
+// for line starts. Offsets are from string.
+int execAt(const regex_t *preg, const char *base, const char *string, size_t nmatch,
+           regmatch_t *pmatch, int eflags) {
+  if (!preg || !preg->start || !string || !base || base > string) return REG_EFATAL;
   bool nosub = preg->cflags & REG_NOSUB;
   if (nmatch > 0 && !pmatch && !nosub) return REG_EFATAL;
   if (nosub) nmatch = 0;
@@ -431,6 +437,7 @@ extern "C" int regexec(const regex_t *preg, const char *string, size_t nmatch,
   regmatch_t internal[NINTERNAL], internalBest[NINTERNAL];
   Exec e;
   e.string = string;
+  e.base = base;
   e.notbol = eflags & REG_NOTBOL;
   e.noteol = eflags & REG_NOTEOL;
   e.newline = preg->cflags & REG_NEWLINE;
@@ -469,4 +476,10 @@ extern "C" int regexec(const regex_t *preg, const char *string, size_t nmatch,
   }
   if (best != internalBest) free(best);
   return r;
+}
+}  // namespace rx
+
+extern "C" int regexec(const regex_t *preg, const char *string, size_t nmatch,
+                       regmatch_t *pmatch, int eflags) {
+  return rx::execAt(preg, string, string, nmatch, pmatch, eflags);
 }

@@ -1,6 +1,6 @@
 // m_regsubst and m_regsub: replace the matches of an expression in a string,
 // into a growing heap buffer or into the caller's fixed buffer.
-#include <regex.h>
+#include "regex_int.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -54,7 +54,8 @@ int subst(regex_t *preg, const char *repl, const char *string, Out &o, int *whic
   regmatch_t m[10];
   *which = 0;
   for (;;) {
-    int r = regexec(preg, s, 10, m, eflags);
+    // the text before s still counts for \< and \> (and ^ after a newline)
+    int r = rx::execAt(preg, string, s, 10, m, eflags);
     if (r == REG_NOMATCH) break;
     if (r) return r;
     seen++;

@@ -93,12 +93,14 @@ bool parse_tz(const char *tz) {
 }
 
 // A name that is not 3 characters long becomes the initials of its last
-// three words (Pacific Standard Time gives PST).
+// three words (Pacific Standard Time gives PST). The system's name field
+// holds 32 characters and need not end in a NUL.
 void abbreviate(const WCHAR *wname, char *out) {
-  char name[64];
-  int n = WideCharToMultiByte(1 /* CP_OEMCP */, 0, wname, -1, name, sizeof name, nullptr, nullptr);
-  if (n <= 0) name[0] = 0;
-  name[sizeof name - 1] = 0;
+  char name[160];
+  int len = 0;
+  while (len < 32 && wname[len]) ++len;
+  int n = WideCharToMultiByte(1 /* CP_OEMCP */, 0, wname, len, name, sizeof name - 1, nullptr, nullptr);
+  name[n > 0 ? n : 0] = 0;
   if (strlen(name) == 3) {
     strcpy(out, name);
     return;
@@ -163,7 +165,10 @@ extern "C" const char *m_parsetzrule(const char *s, m_tzrule *r) {
   return s;
 }
 
-extern "C" long m_tzruletime(const m_tzrule *r, int year) {
+namespace {
+// Days from 1970 to the rule's day in year. Kept in days so that the test of
+// a date late in the range of time_t does not overflow on seconds.
+long rule_day(const m_tzrule *r, int year) {
   long start = m_yearstart(year);
   int leap = year % 4 == 0;
   long day;
@@ -180,14 +185,19 @@ extern "C" long m_tzruletime(const m_tzrule *r, int year) {
     int len = mdays[month] + (leap && month == 1 ? 1 : 0);
     while (day >= first + len) day -= 7;
   }
-  return (start + day) * 86400L;
+  return start + day;
+}
+}  // namespace
+
+extern "C" long m_tzruletime(const m_tzrule *r, int year) {
+  return (long)((unsigned long)rule_day(r, year) * 86400UL);
 }
 
 extern "C" int m_isdst(const struct tm *tm) {
   if (!m_tzhasdst) return 0;
   long day = m_yearstart(tm->tm_year) + tm->tm_yday;
-  long start = m_tzruletime(&m_tzrules[0], tm->tm_year) / 86400;
-  long end = m_tzruletime(&m_tzrules[1], tm->tm_year) / 86400;
+  long start = rule_day(&m_tzrules[0], tm->tm_year);
+  long end = rule_day(&m_tzrules[1], tm->tm_year);
   long secs = tm->tm_hour * 3600L + tm->tm_min * 60L + tm->tm_sec;
   bool after_start = secs >= m_tzrules[0].time;
   // The end is read on the daylight clock.

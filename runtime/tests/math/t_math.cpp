@@ -347,6 +347,23 @@ void strtodTable() {
   NEAR(strtod("123456789012345678901234567890", nullptr), 1.2345678901234568e29, 4);
   EXACT(atof("2.5"), 2.5);
   EXACT(atof("-.25e1"), -2.5);
+  // long runs of digits: those past the significant ones only move the scale
+  static char digits[1200];
+  memcpy(digits, "1.", 2);
+  memset(digits + 2, '0', 1000);
+  strcpy(digits + 1002, "1");
+  EXACT(strtod(digits, nullptr), 1);
+  memset(digits, '3', 1000);
+  digits[1] = '.';
+  digits[1000] = 0;
+  NEAR(strtod(digits, nullptr), 3.3333333333333335, 24);
+  memset(digits, '2', 400);
+  strcpy(digits + 400, "e-399");
+  NEAR(strtod(digits, nullptr), 2.2222222222222223, 24);
+  memcpy(digits, "0.", 2);
+  memset(digits + 2, '0', 400);
+  strcpy(digits + 402, "25e402");
+  EXACT(strtod(digits, nullptr), 25);
   // huge exponents end without trouble
   CHECK(strtod("1e999999999999", nullptr) > 1e308);
   EXACT(strtod("1e-999999999999", nullptr), 0);

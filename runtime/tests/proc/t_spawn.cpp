@@ -2,6 +2,7 @@
 // quoted command line for others, environments, wait statuses, system and
 // popen through cmd.exe and the "-c" interpreter.
 #include <check.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +18,16 @@ static void path_of(char *out, const char *d, const char *name) {
   strcpy(out, d);
   strcat(out, "\\");
   strcat(out, name);
+}
+
+// The handle value the process would get next: the lowest free slot, which
+// a handle left open takes.
+static HANDLE free_handle() {
+  HANDLE h = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &h, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  CloseHandle(h);
+  return h;
 }
 
 // Runs the vector with standard output on a pipe; returns what it wrote and
@@ -125,6 +136,58 @@ int main() {
     CHECK_EQ_INT(got, 3);
   }
 
+  // Interpreted kinds without their interpreter; a program that is not there.
+  {
+    char **saved = environ;
+    static char *bare[] = {(char *)"X=1", nullptr};
+    environ = bare;
+    char *argv[] = {(char *)"job", nullptr};
+    static const char *const names[] = {"job.ksh", "job.bat", "job.CMD"};
+    for (const char *n : names) {
+      errno = 0;
+      CHECK_EQ_INT(m_spawn(n, argv, nullptr), -1);
+      CHECK_EQ_INT(errno, 5);
+    }
+    environ = saved;
+    errno = 0;
+    CHECK_EQ_INT(m_spawn("no_such_program.exe", argv, nullptr), -1);
+    CHECK(errno != 0);
+  }
+
+  // A batch file runs through COMSPEC with "/c".
+  {
+    FILE *bat = fopen("t_exit7.bat", "w");
+    CHECK(bat != nullptr);
+    if (bat) {
+      fputs("@exit 7\n", bat);
+      fclose(bat);
+      char *argv[] = {(char *)"t_exit7.bat", nullptr};
+      int pid = m_spawn("t_exit7.bat", argv, nullptr);
+      CHECK(pid > 0);
+      int status = -1;
+      if (pid > 0) waitpid(pid, &status, 0);
+      CHECK_EQ_INT(status, 0x700);
+    }
+  }
+
+  // Starting and collecting children leaves no handle open in the parent:
+  // not the section, the thread, the process nor a failed start's pieces.
+  {
+    HANDLE before = nullptr, after = nullptr;
+    char *argv[] = {child, (char *)"exit", (char *)"0", nullptr};
+    for (int i = 0; i < 2; ++i) {  // the first round settles one-time handles
+      before = free_handle();
+      for (int k = 0; k < 5; ++k) {
+        int pid = m_spawn(child, argv, nullptr);
+        int status;
+        CHECK(pid > 0 && waitpid(pid, &status, 0) == pid);
+        m_spawn("no_such_program.exe", argv, nullptr);
+      }
+      after = free_handle();
+    }
+    CHECK(after == before);
+  }
+
   // The child's environment block.
   {
     static char *env[] = {(char *)"b=1", (char *)"A=2", (char *)"path=x", (char *)"PATH=/bin",
@@ -156,6 +219,11 @@ int main() {
     CHECK_EQ_STR(m_shellsw, "-c");
     CHECK_EQ_INT(system("exit 3"), 0x300);
     CHECK(system(nullptr) != 0);
+    char missing[MAX_PATH + 32];
+    sprintf(missing, "SHELL=%s\\none\\zsx.exe", dir);
+    env[0] = missing;
+    CHECK_EQ_INT(system(nullptr), 0);
+    env[0] = shell_zsx;
     FILE *fp = popen("echo hi there", "r");
     CHECK(fp != nullptr);
     char line[100] = "";
@@ -163,6 +231,53 @@ int main() {
     CHECK_EQ_STR(line, "hi there\n");
     CHECK_EQ_INT(fp ? pclose(fp) : -1, 0);
     CHECK_EQ_INT(pclose(fp), -1);
+    {
+      HANDLE before = nullptr, after = nullptr;
+      for (int i = 0; i < 2; ++i) {
+        before = free_handle();
+        for (int k = 0; k < 3; ++k) {
+          FILE *f = popen("exit 0", "r");
+          CHECK(f && pclose(f) == 0);
+          f = popen("exit 0", "w");
+          CHECK(f && pclose(f) == 0);
+        }
+        after = free_handle();
+      }
+      CHECK(after == before);
+    }
+    // pclose gives the interpreter's wait status in both directions.
+    fp = popen("exit 5", "r");
+    CHECK_EQ_INT(fp ? pclose(fp) : -1, 0x500);
+    fp = popen("exit 6", "w");
+    CHECK_EQ_INT(fp ? pclose(fp) : -1, 0x600);
+
+    // The child holds its pipe end and the descriptors it is given, not the
+    // copy popen keeps of the caller's own: with our standard output on a
+    // pipe whose other copies are closed, the pipe has no writer left while
+    // the child still runs.
+    {
+      int o[2], i[2];
+      CHECK(pipe(o) == 0 && pipe(i) == 0);
+      int so = dup(1), si = dup(0);
+      dup2(o[1], 1);
+      close(o[1]);
+      dup2(i[0], 0);
+      close(i[0]);
+      char cmd[MAX_PATH * 2];
+      sprintf(cmd, "%s cat", child);
+      FILE *f = popen(cmd, "r");
+      dup2(so, 1);
+      close(so);
+      dup2(si, 0);
+      close(si);
+      CHECK(f != nullptr);
+      DWORD avail = 0;
+      BOOL alive = PeekNamedPipe(m_fdtab[o[0]], nullptr, 0, nullptr, &avail, nullptr);
+      CHECK(!alive && GetLastError() == ERROR_BROKEN_PIPE);
+      close(i[1]);  // the child's input ends
+      CHECK_EQ_INT(f ? pclose(f) : -1, 0);
+      close(o[0]);
+    }
 
     // Writing into a child: it copies its input into a file.
     char cmd[MAX_PATH * 2];
@@ -182,6 +297,30 @@ int main() {
       CHECK_EQ_STR(out, "line one\r\nline two\r\n");
     }
     CHECK(popen("echo x", "q") == nullptr);
+
+    // Without SHELL the interpreter is COMSPEC with "/c"; the command, which
+    // holds a blank, reaches it as one word.
+    {
+      static char comspec_probe[MAX_PATH + 16];
+      sprintf(comspec_probe, "COMSPEC=%s", cmdprobe);
+      static char *env2[] = {comspec_probe, nullptr};
+      environ = env2;
+      int p[2];
+      CHECK(pipe(p) == 0);
+      int so = dup(1);
+      dup2(p[1], 1);
+      close(p[1]);
+      int status = system("echo \"hi\" there");
+      dup2(so, 1);
+      close(so);
+      int n = 0, r;
+      while ((r = read(p[0], out + n, 200)) > 0) n += r;
+      out[n] = 0;
+      close(p[0]);
+      CHECK_EQ_INT(status, 0);
+      CHECK_EQ_STR(out, "</c>\r\n<echo \"hi\" there>\r\n");
+      environ = env;
+    }
 
     // cmd.exe takes "/c".
     const char *comspec = nullptr;

@@ -423,6 +423,17 @@ void stackLimits() {
   CHECK_EQ_INT(regexec(&re, "abcx", 1, m, 0), 0);
   CHECK_EQ_INT(m[0].rm_eo, 4);
   regfree(&re);
+  // a long stretch of pattern re-run after every backtrack counts as work
+  static char tail[3020], subj[3030];
+  strcpy(tail, "(a?){20}");
+  memset(tail + 8, '.', 3000);
+  strcpy(tail + 3008, "b");
+  subj[0] = 'b';
+  memset(subj + 1, 'a', 20);
+  memset(subj + 21, 'c', 3000);
+  CHECK_EQ_INT(regcomp(&re, tail, REG_EXTENDED), 0);
+  CHECK_EQ_INT(regexec(&re, subj, 1, m, 0), REG_STACK);
+  regfree(&re);
   // deep nesting in the pattern
   static char deep[6010];
   for (int i = 0; i < 3000; i++) deep[i] = '(', deep[3001 + i] = ')';

@@ -42,6 +42,11 @@ const Case cases[] = {
   {"[0-9]+", REG_EXTENDED, "(&)", "a1b22c333", 2, 0, 1, "a1b(22)c333"},
   {"$", 0, "!", "abc", 0, 0, 1, "abc!"},
   {"(x*)(y)", REG_EXTENDED, "\\2\\1\\9", "axyxxyb", 0, 0, 2, "ayxyxxb"},
+  // the text before each later search still counts for word boundaries
+  {"\\<a", 0, "x", "aa a", 0, 0, 2, "xa x"},
+  {"\\<a", REG_ICASE, "x", "AaA", 0, 0, 1, "xaA"},
+  {"a\\>", 0, "x", "aa a", 0, 0, 2, "ax x"},
+  {"^a", REG_NEWLINE, "x", "aa\na", 0, 0, 2, "xa\nx"},
 };
 
 void growing() {

@@ -1,5 +1,6 @@
 // Calendar arithmetic, TZ rules and strftime.
 #include <check.h>
+#include <locale.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -73,6 +74,8 @@ int main() {
     {"JST-9", 836481600, 21, 4, 0},
     {"UTC0", 836481600, 12, 4, 0},
     {"EST+5:30EDT", 821707200, 6, 15, 0},
+    {"EST5EDT", 2147483647, 22, 18, 0},         // the last second of time_t
+    {"NZST-12NZDT-13,M10.1.0,M3.3.0", 2147483647, 16, 19, 1},
   };
   for (const Local &l : loc) {
     set_tz(l.tz);
@@ -93,6 +96,25 @@ int main() {
   tzset();
   CHECK_EQ_STR(m_tzstd.name, "EAS");
   CHECK_EQ_INT(m_tzhasdst, 0);
+
+  // Only the first 69 characters of TZ count: a long standard name pushes
+  // the rule's day past the cut.
+  {
+    struct Cut { int name_len; int day; };
+    static const Cut cuts[] = {{59, 100}, {60, 10}};  // 69 and 70 characters
+    for (const Cut &c : cuts) {
+      char tz[100];
+      memset(tz, 'A', c.name_len);
+      strcpy(tz + c.name_len, "5EDT4,J100");
+      CHECK_EQ_INT((int)strlen(tz), c.name_len + 10);
+      set_tz(tz);
+      tzset();
+      CHECK_EQ_STR(m_tzstd.name, "AAA");
+      CHECK_EQ_INT(m_tzstd.offset, 18000);
+      CHECK_EQ_INT(m_tzrules[0].kind, 0);
+      CHECK_EQ_INT(m_tzrules[0].day, c.day);
+    }
+  }
 
   // Unusable strings fall back to the system's zone.
   {
@@ -158,6 +180,39 @@ int main() {
     tm.tm_hour = 13;
     strftime(buf, sizeof buf, "%I %p %r", &tm);
     CHECK_EQ_STR(buf, "01 PM 01:00:00 PM");
+
+    // Fields far out of range are written as numbers, without overflow.
+    struct tm big = {};
+    big.tm_year = 0x7fffffff;
+    big.tm_yday = 0x7fffffff;
+    big.tm_mon = 0x7fffffff;
+    big.tm_wday = -0x7fffffff - 1;
+    big.tm_mday = -5;
+    big.tm_hour = -1;
+    big.tm_isdst = -1;
+    CHECK_EQ_INT(strftime(buf, sizeof buf, "%Y|%C|%y|%j|%m|%d|%U", &big), 57);
+    CHECK_EQ_STR(buf, "2147485547|21474855|47|2147483648|2147483648|-5|613566757");
+    // Every prefix length: 0 until the whole result and its NUL fit.
+    static const char whole[] = "Thursday 1970-01-01";
+    t = 0;
+    tm = *gmtime(&t);
+    for (size_t max = 0; max <= sizeof whole + 1; ++max) {
+      char small[32];
+      memset(small, '#', sizeof small);
+      size_t n = strftime(small, max, "%A %Y-%m-%d", &tm);
+      CHECK_EQ_INT((int)n, max >= sizeof whole ? (int)sizeof whole - 1 : 0);
+      CHECK(small[max] == '#');  // nothing written past max
+      if (max >= sizeof whole) CHECK_EQ_STR(small, whole);
+    }
+
+    // A locale format that names itself stops instead of recursing for ever.
+    strftime(buf, sizeof buf, "%c", &tm);  // the locale is loaded
+    char *saved_fmt = m_lctime.d_t_fmt;
+    m_lctime.d_t_fmt = (char *)"<%c>";
+    size_t n = strftime(buf, sizeof buf, "%c", &tm);
+    CHECK(n > 0 && n < 40);
+    CHECK(buf[0] == '<' && buf[n - 1] == '>');
+    m_lctime.d_t_fmt = saved_fmt;
   }
   return CHECK_DONE();
 }
