@@ -55,18 +55,35 @@ extern "C" pid_t waitpid(pid_t pid, int *status, int options) {
   for (;;) {
     for (m_child *c = m_children; c; c = c->next)
       if (c->reaped && matches(c, pid)) return report(c, status);
+    // Wait for any child not yet reaped. A wait takes at most 64 handles, so
+    // with more children the groups of 64 are polled in turn, blocking a
+    // little on each.
     HANDLE handles[64];
     m_child *owners[64];
-    DWORD n = 0;
-    for (m_child *c = m_children; c && n < 64; c = c->next)
-      if (!c->reaped) {
-        handles[n] = c->process;
-        owners[n++] = c;
+    m_child *c = nullptr;
+    bool groups = false;
+    for (m_child *from = m_children;;) {
+      DWORD n = 0;
+      m_child *k = from;
+      for (; k && n < 64; k = k->next)
+        if (!k->reaped) {
+          handles[n] = k->process;
+          owners[n++] = k;
+        }
+      while (k && k->reaped) k = k->next;
+      if (k) groups = true;
+      // With no children at all the wait fails, and its error is the result.
+      DWORD wait = (options & WNOHANG) ? 0 : groups ? 20 : INFINITE;
+      DWORD r = WaitForMultipleObjects(n, handles, FALSE, wait);
+      if (r < n) {
+        c = owners[r];
+        break;
       }
-    DWORD r = WaitForMultipleObjects(n, handles, FALSE, (options & WNOHANG) ? 0 : INFINITE);
-    if (r == WAIT_TIMEOUT) return 0;
-    if (r >= n) return m_maperr();
-    m_child *c = owners[r];
+      if (r != WAIT_TIMEOUT) return m_maperr();
+      if (k) from = k;
+      else if (!groups || (options & WNOHANG)) return 0;
+      else from = m_children;
+    }
     c->reaped = 1;
     GetExitCodeProcess(c->process, &c->exitcode);
     FILETIME created, exited, kernel, user;
