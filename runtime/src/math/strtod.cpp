@@ -1,41 +1,53 @@
 // strtod and atof: decimal numbers with the LC_NUMERIC decimal point.
 #include <locale.h>
-#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
 namespace {
-const double SCALE[24] = {1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,
-                          1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16,
-                          1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23, 1e-24};
-const double POWER[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Significant digits kept: 19 fit a 64-bit integer exactly; those after them
+// move the scale (integer digits) or are dropped (fraction digits). The
+// error of dropping them is below 1e-18 of the value, far under half a unit
+// in the last place of a double.
+enum { MAXDIGITS = 19 };
 
-// Significant digits beyond this many cannot change the double; the rest of
-// a longer run of digits only moves the scale (and would make the value
-// overflow on the way).
-enum { MAXDIGITS = 40 };
-
-// The digits so far: the first nine in an integer, then in a double.
-// Leading zeros are not counted.
 struct Digits {
-  unsigned long iv = 0;
-  double dv = 0;
+  unsigned long long v = 0;
   int count = 0;
   bool done = false;  // the digits left are past the significant ones
   bool full() const { return done || count >= MAXDIGITS; }
   void add(int d) {
     if (count == 0 && d == 0) return;
-    if (count < 9) {
-      iv = iv * 10 + (unsigned)d;
-    } else {
-      if (count == 9) dv = (double)iv;
-      dv = dv * 10 + d;
-    }
+    v = v * 10 + (unsigned)d;
     count++;
   }
-  double value() const { return count > 9 ? dv : (double)iv; }
 };
+
+// 10^0 to 10^27 are exact in the 64-bit significand of the x87 format.
+const long double EXACT10[28] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// digits x 10^-k as the nearest double. The scaling runs in the x87's 64-bit
+// precision (the system leaves the unit at 53 bits), so the few roundings on
+// the way stay far below the double's last place and the one rounding to
+// double decides; far beyond the range the result is infinity or zero.
+__attribute__((noinline)) void scale(unsigned long long digits, int k, double *out) {
+  unsigned short cw, wide;
+  __asm__ volatile("fnstcw %0" : "=m"(cw) : : "memory");
+  wide = (unsigned short)(cw | 0x300);
+  __asm__ volatile("fldcw %0" : : "m"(wide) : "memory");
+  long double v = (long double)digits;
+  int n = k < 0 ? -k : k;
+  if (n > 5000) n = 5000;
+  long double p = 1;
+  for (; n > 27; n -= 27) p *= EXACT10[27];
+  p *= EXACT10[n];
+  v = k > 0 ? v / p : v * p;
+  volatile double r = (double)v;
+  *out = r;
+  __asm__ volatile("fldcw %0" : : "m"(cw) : "memory");
+}
 }  // namespace
 
 extern "C" double strtod(const char *s, char **end) {
@@ -96,28 +108,8 @@ extern "C" double strtod(const char *s, char **end) {
   }
   if (end) *end = (char *)p;
   if (!any) return 0;
-  double v = dg.value();
-  int k = frac - ex - dropped;
-  if (v != 0 && v <= 9007199254740992.0 && k >= -22 && k <= 22) {
-    // the digits are exact and so is 10^|k|: one rounding gives the nearest
-    // double (multiplying by the inexact 1e-k would not: 0.3 would come out
-    // as 0.30000000000000004)
-    if (k > 0)
-      v /= POWER[k];
-    else if (k < 0)
-      v *= POWER[-k];
-  } else if (v != 0) {
-    // far from 1, scale in steps so that no power of ten is denormal or
-    // infinite on the way
-    for (; k > 300; k -= 100) v *= 1e-100;
-    for (; k < -300; k += 100) v *= 1e100;
-    if (k >= 1 && k <= 24)
-      v *= SCALE[k - 1];
-    else if (k > 24)
-      v /= pow(10, k);
-    else if (k != 0)
-      v *= pow(10, -k);
-  }
+  double v = 0;
+  if (dg.v) scale(dg.v, frac - ex - dropped, &v);
   return neg ? -v : v;
 }
 

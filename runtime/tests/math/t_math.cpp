@@ -338,7 +338,7 @@ void strtodTable() {
       check::out("\n");
     }
   }
-  // many digits and far exponents: close, through the scale table and pow
+  // many digits and far exponents
   NEAR(strtod("3.14159265358979323846264338", nullptr), 3.141592653589793, 24);
   NEAR(strtod("1e-300", nullptr), 1e-300, 4);
   NEAR(strtod("12345e-27", nullptr), 1.2345e-23, 4);
@@ -364,6 +364,30 @@ void strtodTable() {
   memset(digits + 2, '0', 400);
   strcpy(digits + 402, "25e402");
   EXACT(strtod(digits, nullptr), 25);
+  // correctly rounded: the nearest double, bit for bit (values from an
+  // exact conversion), including the ends of the range and halfway-near cases
+  struct Bits { const char *text; unsigned long long bits; };
+  static const Bits exact[] = {
+      {"1.7976931348623157e308", 0x7fefffffffffffffULL},
+      {"2.2250738585072014e-308", 0x0010000000000000ULL},
+      {"2.2250738585072011e-308", 0x000fffffffffffffULL},
+      {"4.9406564584124654e-324", 0x1ULL},
+      {"1e23", 0x44b52d02c7e14af6ULL},
+      {"8.589973e9", 0x42000004b0400000ULL},
+      {"0.1", 0x3fb999999999999aULL},
+      {"3.14159265358979323846264338", 0x400921fb54442d18ULL},
+      {"123456789012345678901234567890", 0x45f8ee90ff6c373eULL},
+      {"1e-300", 0x01a56e1fc2f8f359ULL},
+      {"12345e-27", 0x3b2dd92f551d3993ULL},
+      {"0.000000000000000000000000000000000000001", 0x37d5c72fb1552d83ULL},
+      {"1e308", 0x7fe1ccf385ebc8a0ULL},
+  };
+  for (const Bits &b : exact) {
+    double d = strtod(b.text, nullptr);
+    unsigned long long got;
+    memcpy(&got, &d, sizeof got);
+    if (got != b.bits) check::fail(__FILE__, __LINE__, b.text);
+  }
   // huge exponents end without trouble
   CHECK(strtod("1e999999999999", nullptr) > 1e308);
   EXACT(strtod("1e-999999999999", nullptr), 0);
