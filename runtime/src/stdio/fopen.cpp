@@ -41,9 +41,8 @@ static FILE *freeslot() {
   return 0;
 }
 
-FILE *fopen(const char *path, const char *mode) {
-  FILE *fp = freeslot();
-  if (!fp) return 0;  // a full table sets no errno
+// Opens path with mode into the free record fp.
+static FILE *open_into(FILE *fp, const char *path, const char *mode) {
   int oflags;
   unsigned sflags;
   if (m_fmode(mode, &oflags, &sflags) < 0) {
@@ -54,6 +53,12 @@ FILE *fopen(const char *path, const char *mode) {
   if (fd < 0) return 0;
   m_fileinit(fp, fd, sflags);
   return fp;
+}
+
+FILE *fopen(const char *path, const char *mode) {
+  FILE *fp = freeslot();
+  if (!fp) return 0;  // a full table sets no errno
+  return open_into(fp, path, mode);
 }
 
 FILE *fdopen(int fd, const char *mode) {
@@ -72,16 +77,7 @@ FILE *fdopen(int fd, const char *mode) {
 
 // Closes fp and opens path in the same slot.
 FILE *freopen(const char *path, const char *mode, FILE *fp) {
-  int oflags;
-  unsigned sflags;
   if (fp->flags & M_FINUSE) fclose(fp);
-  if (m_fmode(mode, &oflags, &sflags) < 0) {
-    errno = EINVAL;
-    return 0;
-  }
-  int fd = open(path, oflags, 0666);
-  if (fd < 0) return 0;
-  m_fileinit(fp, fd, sflags);
-  return fp;
+  return open_into(fp, path, mode);
 }
 }
