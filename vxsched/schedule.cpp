@@ -27,15 +27,9 @@ const char* const MonthsNames[] = {"every month", "January", "Febuary", "March",
 constexpr int FrequencyLast = 6;
 constexpr int DaysWeekday = 7, DaysWeekend = 8, DaysAny = 9;
 
-// Seconds since the epoch of a date at 00:00 (negative before 1901).
-int64_t DayStart(TDate d) { return (int64_t(d.Julian()) - TDate::Epoch) * Day; }
-
-// A date at a time of day given in seconds; the invalid time when the date
-// is invalid or the result lies outside the count.
-TTime At(TDate d, int64_t secondsOfDay) {
-  if (!d.IsValid()) return TTime(0u);
-  return TTime::FromSeconds(DayStart(d) + secondsOfDay);
-}
+// A date at a time of day given in seconds (under a day); the invalid time
+// when the date is invalid or the result lies outside the count.
+TTime At(TDate d, int64_t secondsOfDay) { return TTime(d, 0, 0, static_cast<int>(secondsOfDay)); }
 
 // Division rounding toward minus infinity (b > 0).
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -56,6 +50,9 @@ bool DayMatches(int kind, int weekday) {
   return kind == DaysAny;
 }
 
+// Weekday (1 Monday - 7 Sunday) of a day of a month whose 1st falls on first.
+int WeekdayOf(int first, int day) { return (first - 1 + day - 1) % 7 + 1; }
+
 // Day of month of the n-th day of the month that matches kind, or 0.
 // "1st Weekday" and "2nd Weekend" read as counts of matching days: the n-th
 // working day (Monday to Friday) and the n-th Saturday-or-Sunday of the
@@ -68,7 +65,7 @@ int NthMatching(int n, int kind, int month, int year) {
   const int first = TDate(1, month, year).WeekDay();
   if (!first) return 0;
   for (int day = 1, seen = 0; day <= dim; ++day)
-    if (DayMatches(kind, (first - 1 + day - 1) % 7 + 1) && ++seen == n) return day;
+    if (DayMatches(kind, WeekdayOf(first, day)) && ++seen == n) return day;
   return 0;
 }
 
@@ -145,7 +142,7 @@ TDate Schedule::NextDate(TDate d) const {
       const int first = TDate(1, month, year).WeekDay();
       if (!first) return TDate(0u);
       for (int c = from; c <= dim && !day; ++c)
-        if (DayMatches(Days, (first - 1 + c - 1) % 7 + 1)) day = c;
+        if (DayMatches(Days, WeekdayOf(first, c))) day = c;
     } else if (Frequency == FrequencyLast) {
       day = LastWeekday(Days, month, year);
     } else {
@@ -274,7 +271,7 @@ int LastWeekday(int kind, int month, int year) {
   const int first = TDate(1, month, year).WeekDay();
   if (!dim || !first) return 0;
   for (int day = dim; day >= 1; --day)
-    if (DayMatches(kind, (first - 1 + day - 1) % 7 + 1)) return day;
+    if (DayMatches(kind, WeekdayOf(first, day))) return day;
   return 0;
 }
 

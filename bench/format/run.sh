@@ -2,14 +2,9 @@
 # printf/sprintf/sscanf/strtol throughput, the suite's runtime against mingw's,
 # under Wine.   bench/format/run.sh [COUNT]
 set -eu
-top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${ZEB_BUILD:-$top/build}
-export ZEB_BUILD=$build
+. "$(dirname "$0")/../common.sh"
 n=${1:-1000000}
-[ -f "$build/build.ninja" ] || "$top/zeb" build
-cmake --build "$build" --target format_bench_zeb format_bench_mingw >/dev/null
-"$top/tests/harness/wineprefix" "$build/wineprefix"
-WINEPREFIX="$build/wineprefix" wineserver -p 2>/dev/null || true
+bench_build format_bench_zeb format_bench_mingw
 run() { (cd "$build/bench" && "$top/tests/harness/winerun" "$build/bench/$1.exe" "$n"); }
 zeb=$(run format_bench_zeb)
 mingw=$(run format_bench_mingw)

@@ -6,21 +6,16 @@
 # (the work alone); the best of 3 of each is shown.
 #   bench/io/run.sh [MEGABYTES [CHURN_ROUNDS]]      (ZEB_BUILD: build directory)
 set -eu
-top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${ZEB_BUILD:-$top/build}
-export ZEB_BUILD=$build
+. "$(dirname "$0")/../common.sh"
 mb=${1:-100}
 rounds=${2:-1000000}
-[ -f "$build/build.ninja" ] || "$top/zeb" build
-cmake --build "$build" --target io_bench_zeb io_bench_mingw >/dev/null
+bench_build io_bench_zeb io_bench_mingw
 data=$build/bench/iodata
 mkdir -p "$data"
 size=$((mb * 1048576))
 input=$data/lines-$mb.txt
 [ -f "$input" ] && [ "$(stat -c %s "$input")" -eq "$size" ] ||
   python3 "$top/bench/io/genlines.py" "$input" "$size"
-"$top/tests/harness/wineprefix" "$build/wineprefix"
-WINEPREFIX="$build/wineprefix" wineserver -p 2>/dev/null || true
 cd "$data"
 python3 - "$top/tests/harness/winerun" "$build/bench" "$(basename "$input")" "$size" "$rounds" <<'PY'
 import os, subprocess, sys, time

@@ -3,15 +3,9 @@
 # the host's libm (built here with the host g++).
 #   bench/math/run.sh
 set -eu
-top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${ZEB_BUILD:-$top/build}
-export ZEB_BUILD=$build
-[ -f "$build/build.ninja" ] || "$top/zeb" build
-cmake --build "$build" --target math_bench_zeb >/dev/null
-mkdir -p "$build/bench"
+. "$(dirname "$0")/../common.sh"
+bench_build math_bench_zeb
 g++ -O2 -fno-builtin -DZEB_HOST -o "$build/bench/math_bench_host" "$top/bench/math/math_bench.cpp" -lm
-"$top/tests/harness/wineprefix" "$build/wineprefix"
-WINEPREFIX="$build/wineprefix" wineserver -p 2>/dev/null || true
 zout=$build/bench/math_zeb.bin
 hout=$build/bench/math_host.bin
 # three alternating runs of each; the best time of each case counts

@@ -3,14 +3,9 @@
 # SHELL is left out so that both take the system interpreter (cmd.exe).
 #   bench/proc/run.sh [COUNT]
 set -eu
-top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${ZEB_BUILD:-$top/build}
-export ZEB_BUILD=$build
+. "$(dirname "$0")/../common.sh"
 n=${1:-50}
-[ -f "$build/build.ninja" ] || "$top/zeb" build
-cmake --build "$build" --target spawn_bench_zeb spawn_bench_child spawn_bench_mingw >/dev/null
-"$top/tests/harness/wineprefix" "$build/wineprefix"
-WINEPREFIX="$build/wineprefix" wineserver -p 2>/dev/null || true
+bench_build spawn_bench_zeb spawn_bench_child spawn_bench_mingw
 child=$(printf 'Z:%s' "$build/bench/spawn_bench_child.exe" | tr / '\\')
 run() { env -u SHELL "$top/tests/harness/winerun" "$build/bench/$1.exe" "$child" "$n"; }
 zeb=$(run spawn_bench_zeb)

@@ -3,18 +3,12 @@
 # host's own regex (glibc, built here with the host g++).
 #   bench/regex/run.sh [SIZE_BYTES]
 set -eu
-top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${ZEB_BUILD:-$top/build}
-export ZEB_BUILD=$build
+. "$(dirname "$0")/../common.sh"
 size=${1:-10485760}
-[ -f "$build/build.ninja" ] || "$top/zeb" build
-cmake --build "$build" --target regex_bench_zeb >/dev/null
-mkdir -p "$build/bench"
+bench_build regex_bench_zeb
 g++ -O2 -DZEB_HOST -o "$build/bench/regex_bench_host" "$top/bench/regex/regex_bench.cpp"
 text=$build/bench/regex_text.txt
 [ -f "$text" ] && [ "$(stat -c %s "$text")" -ge "$size" ] || python3 "$top/bench/regex/gentext.py" "$text" "$size"
-"$top/tests/harness/wineprefix" "$build/wineprefix"
-WINEPREFIX="$build/wineprefix" wineserver -p 2>/dev/null || true
 # three alternating runs of each; the best time of each pattern counts
 zeb="" host=""
 for round in 1 2 3; do

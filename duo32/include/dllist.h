@@ -42,6 +42,7 @@ class DLList {
 
  private:
   DLNode *NodeAt(int32_t i);
+  void Link(DLNode *node, DLNode *prev, DLNode *next);
   void Unlink(DLNode *node);
 
   DLNode *cursor_;

@@ -117,29 +117,33 @@ void *DLList::RemoveAt(int32_t i) {
   return item;
 }
 
-int DLList::AddHead(void *item) {
+static DLNode *NewNode(void *item) {
   DLNode *n = static_cast<DLNode *>(malloc(sizeof(DLNode)));
-  if (!n) return 0;
-  n->item = item;
-  n->prev = nullptr;
-  n->next = first_;
-  if (first_) first_->prev = n; else last_ = n;
-  first_ = n;
+  if (n) n->item = item;
+  return n;
+}
+
+void DLList::Link(DLNode *node, DLNode *prev, DLNode *next) {
+  node->prev = prev;
+  node->next = next;
+  if (prev) prev->next = node; else first_ = node;
+  if (next) next->prev = node; else last_ = node;
   ++count_;
+}
+
+int DLList::AddHead(void *item) {
+  DLNode *n = NewNode(item);
+  if (!n) return 0;
+  Link(n, nullptr, first_);
   cursor_ = n;
   index_ = 0;
   return 1;
 }
 
 int DLList::AddTail(void *item) {
-  DLNode *n = static_cast<DLNode *>(malloc(sizeof(DLNode)));
+  DLNode *n = NewNode(item);
   if (!n) return 0;
-  n->item = item;
-  n->next = nullptr;
-  n->prev = last_;
-  if (last_) last_->next = n; else first_ = n;
-  last_ = n;
-  ++count_;
+  Link(n, last_, nullptr);
   cursor_ = n;
   index_ = static_cast<int32_t>(count_ - 1);
   return 1;
@@ -148,15 +152,10 @@ int DLList::AddTail(void *item) {
 int32_t DLList::InsertAt(int32_t i, void *item) {
   if (i <= 0 || count_ == 0) return AddHead(item) ? 0 : -1;
   if (static_cast<uint32_t>(i) >= count_) return AddTail(item) ? index_ : -1;
-  DLNode *n = static_cast<DLNode *>(malloc(sizeof(DLNode)));
+  DLNode *n = NewNode(item);
   if (!n) return -1;
   DLNode *before = NodeAt(i - 1);
-  n->item = item;
-  n->prev = before;
-  n->next = before->next;
-  before->next->prev = n;
-  before->next = n;
-  ++count_;
+  Link(n, before, before->next);
   cursor_ = n;
   index_ = i;
   return i;

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "check.h"
 #include "dllist.h"
 #include "vstring.h"
 
@@ -17,16 +18,6 @@ static_assert(!std::is_copy_constructible_v<vString> && !std::is_copy_assignable
 static_assert(!std::is_move_constructible_v<vString> && !std::is_move_assignable_v<vString>);
 
 namespace {
-
-int g_failures = 0;
-
-#define CHECK(cond)                                                      \
-  do {                                                                   \
-    if (!(cond)) {                                                       \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++g_failures;                                                      \
-    }                                                                    \
-  } while (0)
 
 // One-letter items; an item's letter is its name.
 char g_items[] = "abcdefghijklmnopqrstuvwxyz";
@@ -288,8 +279,8 @@ int main() {
   TestRemove();
   TestOwning();
   TestString();
-  if (g_failures) {
-    fprintf(stderr, "%d checks failed\n", g_failures);
+  if (check::failures) {
+    fprintf(stderr, "%d checks failed\n", check::failures);
     return 1;
   }
   printf("all checks passed\n");

@@ -151,8 +151,7 @@ std::string Check(FileDiff &d, const Lines &a, const Lines &b, unsigned opts) {
   if (hunks.empty()) return "no hunks";
   if (d.HunkCount() != static_cast<int32_t>(hunks.size())) return "hunk count";
   Lines rebuilt;
-  bool exact2 = true;  // rebuilt lines that must equal file 2's exactly
-  std::vector<bool> exact;
+  std::vector<bool> exact;  // rebuilt lines that must equal file 2's exactly
   long next1 = 1, changed = 0;
   long prevEnd1 = -1, prevEnd2 = -1;
   for (const DiffHunk &h : hunks) {
@@ -178,8 +177,7 @@ std::string Check(FileDiff &d, const Lines &a, const Lines &b, unsigned opts) {
   if (rebuilt.size() != b.size()) return "the hunks applied to file 1 do not give file 2's length";
   for (size_t j = 0; j < b.size(); ++j)
     if (exact[j] ? rebuilt[j] != b[j] : Norm(rebuilt[j], opts) != Norm(b[j], opts))
-      exact2 = false;
-  if (!exact2) return "the hunks applied to file 1 do not give file 2";
+      return "the hunks applied to file 1 do not give file 2";
   size_t lcs = Lcs(a, b, opts);
   if (static_cast<size_t>(changed) != a.size() + b.size() - 2 * lcs)
     return "not a minimal edit script: " + std::to_string(changed) + " lines changed, " +

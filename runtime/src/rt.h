@@ -22,6 +22,14 @@ extern void (*m_exit_streams)(void);
 
 __attribute__((noreturn)) void m_startfail(const char *text);
 
+// The handle in slot fd (INVALID_HANDLE_VALUE included), or NULL with errno 6
+// when fd is negative, beyond the table or free.
+void *m_fdhandle(int fd);
+
+// Nonzero on Windows 95 (the high bit of GetVersion), where several calls
+// take another way.
+int m_iswin95(void);
+
 // Set by the console control handler on Ctrl-C or Ctrl-Break; read() clears
 // it before each ReadFile and fails with EINTR when it is set afterwards.
 extern volatile int m_interrupted;
@@ -37,6 +45,10 @@ extern int m_umask;
 struct _BY_HANDLE_FILE_INFORMATION;
 struct stat;
 int m_fillstat(const struct _BY_HANDLE_FILE_INFORMATION *info, const char *path, void *h, struct stat *st);
+// The record that m_fillstat takes, from a directory search's data: volume
+// serial 3 (a searched file), one link.
+struct _WIN32_FIND_DATAA;
+void m_findinfo(const struct _WIN32_FIND_DATAA *fd, struct _BY_HANDLE_FILE_INFORMATION *info);
 // Owner and group of a file as SID-table indexes (0 when unknown).
 void m_fileowner(const char *path, void *h, unsigned short *uid, unsigned short *gid);
 }

@@ -1,5 +1,6 @@
-// Minimal checks for the runtime's own tests. Failures go to descriptor 2
-// through write() alone, so they work before streams exist.
+// Minimal checks for the tests: the runtime's own, and the native tests of
+// the window programs' libraries. Failures go to descriptor 2 through write()
+// alone, so they work before streams exist.
 #ifndef ZEB_TEST_CHECK_H
 #define ZEB_TEST_CHECK_H
 #include <string.h>

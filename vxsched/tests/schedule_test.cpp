@@ -11,17 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include "check.h"
+
 using namespace vxsched;
-
-static int failures = 0;
-
-#define CHECK(cond)                                                        \
-  do {                                                                     \
-    if (!(cond)) {                                                         \
-      std::printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                          \
-    }                                                                      \
-  } while (0)
 
 static std::string Show(TTime t) {
   if (!t.IsValid()) return "invalid";
@@ -40,6 +32,17 @@ static std::string Show(TDate d) {
 }
 
 static TTime At(TDate d, int h, int m, int s = 0) { return TTime(d, h, m, s); }
+
+// Sets a recurring time rule from its texts, read on day d.
+static void SetRecurring(Schedule& s, TDate d, const char* begin, const char* end,
+                         const char* interval, const char* exBegin, const char* exEnd) {
+  s.TimeFreq = TimeRecurs;
+  s.IncBegin = ParseTime(begin, d);
+  s.IncEnd = ParseTime(end, d);
+  s.Interval = ParseTime(interval, d);
+  s.ExBegin = ParseTime(exBegin, d);
+  s.ExEnd = ParseTime(exEnd, d);
+}
 
 // ---------------------------------------------------------------- table
 
@@ -119,19 +122,14 @@ static void TimeRuleTable() {
       s.TimeFreq = TimeOnce;
       s.Once = ParseTime(c.begin, base);
     } else {
-      s.TimeFreq = TimeRecurs;
-      s.IncBegin = ParseTime(c.begin, base);
-      s.IncEnd = ParseTime(c.end, base);
-      s.Interval = ParseTime(c.interval, base);
-      s.ExBegin = ParseTime(c.exBegin, base);
-      s.ExEnd = ParseTime(c.exEnd, base);
+      SetRecurring(s, base, c.begin, c.end, c.interval, c.exBegin, c.exEnd);
     }
     const TTime got = s.NextEvent(At(base, c.h, c.m, c.s));
     const TTime want = At(base + c.dayOffset, c.eh, c.em);
     if (got != want) {
       std::printf("time rule \"%s\": got %s, want %s\n", c.what, Show(got).c_str(),
                   Show(want).c_str());
-      ++failures;
+      ++check::failures;
     }
   }
 
@@ -151,11 +149,7 @@ static void TimeRuleTable() {
     Schedule s(At(base, 6, 0));
     s.DayFreq = DayRecurs;
     s.Frequency = 0, s.Days = 0, s.Months = 0;  // every Monday
-    s.TimeFreq = TimeRecurs;
-    s.IncBegin = ParseTime("08:00", base);
-    s.IncEnd = ParseTime("17:00", base);
-    s.Interval = ParseTime("01:00", base);
-    s.ExBegin = s.ExEnd = ParseTime("0", base);
+    SetRecurring(s, base, "08:00", "17:00", "01:00", "0", "0");
     CHECK(s.NextEvent(At(base, 9, 0)) == At(base + 5, 8, 0));
     CHECK(s.NextEvent(At(base + 5, 17, 1)) == At(base + 12, 8, 0));
   }
@@ -165,11 +159,7 @@ static void TimeRuleTable() {
   {
     Schedule s(At(base, 6, 0));
     s.DayFreq = DayOnce;
-    s.TimeFreq = TimeRecurs;
-    s.IncBegin = ParseTime("08:00", base);
-    s.IncEnd = ParseTime("17:00", base);
-    s.Interval = ParseTime("01:00", base);
-    s.ExBegin = s.ExEnd = ParseTime("0", base);
+    SetRecurring(s, base, "08:00", "17:00", "01:00", "0", "0");
     s.Date = base;
     CHECK(s.NextEvent(At(base, 9, 30)) == At(base, 10, 0));
     CHECK(s.NextEvent(At(base, 17, 1)) == At(base, 8, 0));
@@ -206,12 +196,7 @@ static void TimeRuleTable() {
   for (const WalkCase& w : walks) {
     Schedule s(At(base, 6, 0));
     s.DayFreq = DayDaily;
-    s.TimeFreq = TimeRecurs;
-    s.IncBegin = ParseTime(w.begin, base);
-    s.IncEnd = ParseTime(w.end, base);
-    s.Interval = ParseTime(w.interval, base);
-    s.ExBegin = ParseTime(w.exBegin, base);
-    s.ExEnd = ParseTime(w.exEnd, base);
+    SetRecurring(s, base, w.begin, w.end, w.interval, w.exBegin, w.exEnd);
     std::string runs;
     for (TTime last = At(base, 0, 0); last < At(base + 1, 0, 0); last += 60) {
       const TTime now = last + 60;
@@ -220,7 +205,7 @@ static void TimeRuleTable() {
     if (runs != w.runs) {
       std::printf("walk %s-%s every %s, excluded %s-%s: runs %s, want %s\n", w.begin, w.end,
                   w.interval, w.exBegin, w.exEnd, runs.c_str(), w.runs);
-      ++failures;
+      ++check::failures;
     }
   }
 
@@ -293,7 +278,7 @@ static void DateRuleTable() {
     if (got != want) {
       std::printf("date rule \"%s\": got %s, want %s\n", c.what, Show(got).c_str(),
                   Show(want).c_str());
-      ++failures;
+      ++check::failures;
     }
   }
 
@@ -372,7 +357,7 @@ static void HelperTable() {
     const TTime got = ParseTime(c.text, day);
     if (got != At(day, c.h, c.m)) {
       std::printf("ParseTime(\"%s\"): got %s\n", c.text, Show(got).c_str());
-      ++failures;
+      ++check::failures;
     }
   }
   CHECK(ParseTime("7") == TTime(TDate::Today(), 7, 0));
@@ -398,7 +383,7 @@ static void HelperTable() {
     const TDate want = c.y ? TDate(c.d, c.m, c.y) : TDate(0u);
     if (got != want) {
       std::printf("ParseDate(\"%s\"): got %s\n", c.text, Show(got).c_str());
-      ++failures;
+      ++check::failures;
     }
   }
   CHECK(!ParseDate(nullptr).IsValid());
@@ -472,7 +457,7 @@ static void DescribeTable() {
     const char* got = s.Describe(now);
     if (std::strcmp(got, r.text) != 0) {
       std::printf("Describe %d %d %d: got \"%s\", want \"%s\"\n", r.f, r.d, r.m, got, r.text);
-      ++failures;
+      ++check::failures;
     }
   }
   s.DayFreq = 0;
@@ -697,7 +682,7 @@ static void CrossCheck(int count, unsigned seed) {
     if (s.DayFreq >= 0 && s.DayFreq <= 3) ++seenDayFreq[s.DayFreq];
     if (s.DayFreq == 3 && s.Frequency >= 0 && s.Frequency <= 6) ++seenFreq[s.Frequency];
     if (got != want || got.Second() != 0) {
-      ++failures;
+      ++check::failures;
       std::printf("case %d: DayFreq %d TimeFreq %d Frequency %d Days %d Months %d Date %s\n"
                   "  Once %s IncBegin %s IncEnd %s Interval %s ExBegin %s ExEnd %s\n"
                   "  t %s: got %s, want %s\n",
@@ -705,7 +690,7 @@ static void CrossCheck(int count, unsigned seed) {
                   Show(s.Date).c_str(), Show(s.Once).c_str(), Show(s.IncBegin).c_str(),
                   Show(s.IncEnd).c_str(), Show(s.Interval).c_str(), Show(s.ExBegin).c_str(),
                   Show(s.ExEnd).c_str(), Show(t).c_str(), Show(got).c_str(), Show(want).c_str());
-      if (failures > 20) break;
+      if (check::failures > 20) break;
     }
   }
   std::printf("crosscheck: %d cases, %d with a later run, %d with none; later runs at the"
@@ -737,8 +722,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: schedule_test table | crosscheck COUNT [SEED]\n");
     return 2;
   }
-  if (failures) {
-    std::printf("%d failure(s)\n", failures);
+  if (check::failures) {
+    std::printf("%d failure(s)\n", check::failures);
     return 1;
   }
   std::printf("ok\n");

@@ -26,17 +26,20 @@ int64_t JulianFromCivil(int64_t y, int64_t m, int64_t d) {
          (3 * ((y + 4900 + a) / 100)) / 4 + d - 32075;
 }
 
-void CivilFromJulian(int64_t jdn, int& year, int& month, int& day) {
+struct Civil {
+  int year, month, day;
+};
+
+Civil CivilFromJulian(int64_t jdn) {
   int64_t l = jdn + 68569;
   const int64_t n = 4 * l / 146097;
   l -= (146097 * n + 3) / 4;
   const int64_t i = 4000 * (l + 1) / 1461001;
   l = l - 1461 * i / 4 + 31;
   const int64_t j = 80 * l / 2447;
-  day = static_cast<int>(l - 2447 * j / 80);
+  const int day = static_cast<int>(l - 2447 * j / 80);
   l = j / 11;
-  month = static_cast<int>(j + 2 - 12 * l);
-  year = static_cast<int>(100 * (n - 49) + i + l);
+  return Civil{static_cast<int>(100 * (n - 49) + i + l), static_cast<int>(j + 2 - 12 * l), day};
 }
 
 }  // namespace
@@ -76,26 +79,11 @@ TDate TDate::Today() {
   return TDate(st.wDay, st.wMonth, st.wYear);
 }
 
-int TDate::Year() const {
-  if (!jdn_) return 0;
-  int y, m, d;
-  CivilFromJulian(jdn_, y, m, d);
-  return y;
-}
+int TDate::Year() const { return jdn_ ? CivilFromJulian(jdn_).year : 0; }
 
-int TDate::Month() const {
-  if (!jdn_) return 0;
-  int y, m, d;
-  CivilFromJulian(jdn_, y, m, d);
-  return m;
-}
+int TDate::Month() const { return jdn_ ? CivilFromJulian(jdn_).month : 0; }
 
-int TDate::DayOfMonth() const {
-  if (!jdn_) return 0;
-  int y, m, d;
-  CivilFromJulian(jdn_, y, m, d);
-  return d;
-}
+int TDate::DayOfMonth() const { return jdn_ ? CivilFromJulian(jdn_).day : 0; }
 
 int TDate::WeekDay() const {
   // Day number 0 fell on a Monday.
@@ -106,9 +94,8 @@ char* TDate::LongText(char* buf, int size) const {
   if (!buf || size <= 0) return buf;
   buf[0] = '\0';
   if (!jdn_) return buf;
-  int y, m, d;
-  CivilFromJulian(jdn_, y, m, d);
-  std::snprintf(buf, static_cast<size_t>(size), "%s %d, %04d", MonthName(m), d, y);
+  const Civil c = CivilFromJulian(jdn_);
+  std::snprintf(buf, static_cast<size_t>(size), "%s %d, %04d", MonthName(c.month), c.day, c.year);
   return buf;
 }
 

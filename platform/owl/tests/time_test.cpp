@@ -4,18 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check.h"
+
 using owl::TDate;
 using owl::TTime;
-
-static int failures = 0;
-
-#define CHECK(cond)                                                   \
-  do {                                                                \
-    if (!(cond)) {                                                    \
-      std::printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                     \
-    }                                                                 \
-  } while (0)
 
 int main() {
   // Day numbers and weekdays of known dates.
@@ -89,8 +81,8 @@ int main() {
     CHECK(TDate(now) == today || TDate(now) == today + 1);
   }
 
-  if (failures) {
-    std::printf("%d check(s) failed\n", failures);
+  if (check::failures) {
+    std::printf("%d check(s) failed\n", check::failures);
     return 1;
   }
   std::printf("ok\n");

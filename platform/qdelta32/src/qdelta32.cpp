@@ -38,22 +38,17 @@ bool ReadFile(const char *name, bool absentIsEmpty, std::string &data, bool &abs
   }
   // One read of the whole file when its size is known, then whatever more
   // there is.
-  bool bad = false;
-  if (fseek(f, 0, SEEK_END) == 0) {
-    long size = ftell(f);
-    if (size > 0 && fseek(f, 0, SEEK_SET) == 0) {
-      data.resize(static_cast<size_t>(size));
-      data.resize(fread(&data[0], 1, data.size(), f));
-    } else {
-      rewind(f);
-    }
+  const long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+  if (size > 0 && fseek(f, 0, SEEK_SET) == 0) {
+    data.resize(static_cast<size_t>(size));
+    data.resize(fread(&data[0], 1, data.size(), f));
   } else {
     rewind(f);
   }
   char buf[65536];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bad = ferror(f) != 0;
+  const bool bad = ferror(f) != 0;
   fclose(f);
   if (bad) {
     SetError("qdelta32: %s: read error", name);

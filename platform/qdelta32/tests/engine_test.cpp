@@ -9,19 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "qdelta32.h"
 
 namespace {
-
-int g_failures = 0;
-
-#define CHECK(cond)                                                               \
-  do {                                                                            \
-    if (!(cond)) {                                                                \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);    \
-      ++g_failures;                                                               \
-    }                                                                             \
-  } while (0)
 
 void Write(const char *name, const std::string &data) {
   FILE *f = fopen(name, "wb");
@@ -203,8 +194,8 @@ int main() {
   const char *files[] = {"a.txt", "b.txt", "c.txt", "d.txt", "p.txt", "q.txt", "r.txt", "s.txt",
                          "t.txt", "bin.txt", "out.txt", "big1.txt", "big2.txt"};
   for (const char *f : files) DeleteFileA(f);
-  if (g_failures) {
-    fprintf(stderr, "%d checks failed\n", g_failures);
+  if (check::failures) {
+    fprintf(stderr, "%d checks failed\n", check::failures);
     return 1;
   }
   printf("all checks passed\n");

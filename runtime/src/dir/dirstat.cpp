@@ -15,14 +15,6 @@ extern "C" int m_dirstat(DIR *d, struct stat *st) {
   memcpy(name, d->path, d->len);
   memcpy(name + d->len, d->fd.cFileName, nl + 1);
   BY_HANDLE_FILE_INFORMATION info;
-  memset(&info, 0, sizeof info);
-  info.dwFileAttributes = d->fd.dwFileAttributes;
-  info.ftCreationTime = d->fd.ftCreationTime;
-  info.ftLastAccessTime = d->fd.ftLastAccessTime;
-  info.ftLastWriteTime = d->fd.ftLastWriteTime;
-  info.nFileSizeHigh = d->fd.nFileSizeHigh;
-  info.nFileSizeLow = d->fd.nFileSizeLow;
-  info.dwVolumeSerialNumber = 3;
-  info.nNumberOfLinks = 1;
+  m_findinfo(&d->fd, &info);
   return m_fillstat(&info, name, 0, st);
 }

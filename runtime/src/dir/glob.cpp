@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include "dir.h"
+#include "../path/path.h"
 
 namespace {
 const size_t NAMEMAX = 1024;   // longest name built; longer candidates are skipped
@@ -18,7 +19,7 @@ struct Walk {
   char name[NAMEMAX];
 };
 
-bool issep(char c) { return c == '/' || c == '\\'; }
+using path::issep;
 bool magic(const char *s, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (s[i] == '*' || s[i] == '?' || s[i] == '[') return true;
@@ -54,7 +55,7 @@ int walk(Walk &w, const char *pat, size_t len, bool anymagic) {
       return add(w, len, anymagic, false, false);
     }
     // A drive prefix at the start of the pattern.
-    if (len == 0 && pat[0] && pat[1] == ':' && pat[0] != '/' && pat[0] != '\\') {
+    if (len == 0 && pat[0] && pat[1] == ':' && !issep(pat[0])) {
       w.name[0] = pat[0];
       w.name[1] = ':';
       len = 2;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 #include <zeb/win32.h>
 #include "../rt.h"
-#include "fd.h"
 
 namespace {
 void *duplicate(void *h, bool inherit) {
@@ -19,7 +18,7 @@ void *duplicate(void *h, bool inherit) {
 }  // namespace
 
 extern "C" int dup(int fd) {
-  void *h = fd_handle(fd);
+  void *h = m_fdhandle(fd);
   if (!h) return -1;
   void *nh = duplicate(h, true);
   if (!nh) return m_maperr();
@@ -29,7 +28,7 @@ extern "C" int dup(int fd) {
 }
 
 extern "C" int dup2(int fd, int fd2) {
-  void *h = fd_handle(fd);
+  void *h = m_fdhandle(fd);
   if (!h) return -1;
   if (fd2 < 0) {
     errno = EBADF;
@@ -66,11 +65,12 @@ int lock(void *h, int cmd, struct flock *lk) {
   OVERLAPPED ov = {};
   ov.u.s.Offset = (unsigned long)start;
   unsigned long len = (unsigned long)lk->l_len;
-  auto try_lock = [&](bool excl) {
+  auto lock_range = [&](bool excl, bool wait) {
     OVERLAPPED o = ov;
-    return LockFileEx(h, (excl ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY, 0, len,
-                      0, &o) != 0;
+    unsigned long fl = (excl ? LOCKFILE_EXCLUSIVE_LOCK : 0) | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    return LockFileEx(h, fl, 0, len, 0, &o) != 0;
   };
+  auto try_lock = [&](bool excl) { return lock_range(excl, false); };
   auto unlock = [&]() {
     OVERLAPPED o = ov;
     return UnlockFileEx(h, 0, len, 0, &o) != 0;
@@ -101,15 +101,7 @@ int lock(void *h, int cmd, struct flock *lk) {
     lk->l_len = 1;
     return 0;
   }
-  bool ok;
-  if (lk->l_type == F_UNLCK) {
-    ok = unlock();
-  } else {
-    OVERLAPPED o = ov;
-    unsigned long fl = (lk->l_type == F_WRLCK ? LOCKFILE_EXCLUSIVE_LOCK : 0) |
-                       (cmd == F_SETLK ? LOCKFILE_FAIL_IMMEDIATELY : 0);
-    ok = LockFileEx(h, fl, 0, len, 0, &o) != 0;
-  }
+  bool ok = lk->l_type == F_UNLCK ? unlock() : lock_range(lk->l_type == F_WRLCK, cmd == F_SETLKW);
   if (!ok) {
     errno = EINVAL;
     return -1;
@@ -119,7 +111,7 @@ int lock(void *h, int cmd, struct flock *lk) {
 }  // namespace
 
 extern "C" int fcntl(int fd, int cmd, ...) {
-  void *h = fd_handle(fd);
+  void *h = m_fdhandle(fd);
   if (!h) return -1;
   va_list ap;
   va_start(ap, cmd);
@@ -190,7 +182,7 @@ extern "C" int pipe(int fd[2]) {
 }
 
 extern "C" int ftruncate(int fd, long length) {
-  void *h = fd_handle(fd);
+  void *h = m_fdhandle(fd);
   if (!h) return -1;
   unsigned long here = SetFilePointer(h, 0, 0, FILE_CURRENT);
   // A failed seek leaves the position where it was: the end must not be set

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 #include <zeb/win32.h>
-#include "fd.h"
+#include "../rt.h"
 
 extern "C" {
 int errno;
@@ -83,7 +83,7 @@ extern "C" int m_maperr(void) {
   return -1;
 }
 
-void *fd_handle(int fd) {
+extern "C" void *m_fdhandle(int fd) {
   if (fd < 0 || fd >= m_fdcount || !m_fdtab[fd]) {
     errno = EBADF;
     return 0;

@@ -4,10 +4,9 @@
 #include <unistd.h>
 #include <zeb/win32.h>
 #include "../rt.h"
-#include "fd.h"
 
 extern "C" int close(int fd) {
-  void *h = fd_handle(fd);
+  void *h = m_fdhandle(fd);
   if (!h) return -1;
   if (h != INVALID_HANDLE_VALUE && !CloseHandle(h)) return m_maperr();
   m_fdtab[fd] = 0;
@@ -15,32 +14,25 @@ extern "C" int close(int fd) {
 }
 
 extern "C" int read(int fd, void *buf, unsigned n) {
-  void *h = fd_handle(fd);
+  void *h = m_fdhandle(fd);
   if (!h) return -1;
   if (h == INVALID_HANDLE_VALUE) return m_altread(fd, buf, n);
   m_interrupted = 0;
   unsigned long got = 0;
-  if (ReadFile(h, buf, n, &got, 0)) {
-    // A console read cut short by Ctrl-C ends with nothing read.
-    if (got == 0 && n && m_interrupted) {
-      m_interrupted = 0;
-      errno = EINTR;
-      return -1;
-    }
-    return (int)got;
-  }
-  if (m_interrupted) {
+  bool ok = ReadFile(h, buf, n, &got, 0) != 0;
+  // A console read cut short by Ctrl-C fails, or ends with nothing read.
+  if (m_interrupted && (!ok || (got == 0 && n))) {
     m_interrupted = 0;
     errno = EINTR;
     return -1;
   }
-  if (got) return (int)got;
+  if (ok || got) return (int)got;
   if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
   return m_maperr();
 }
 
 extern "C" int write(int fd, const void *buf, unsigned n) {
-  void *h = fd_handle(fd);
+  void *h = m_fdhandle(fd);
   if (!h) return -1;
   if (h == INVALID_HANDLE_VALUE) return m_altwrite(fd, buf, n);
   unsigned long put = 0;
@@ -58,7 +50,7 @@ extern "C" int write(int fd, const void *buf, unsigned n) {
 }
 
 extern "C" long lseek(int fd, long offset, int whence) {
-  void *h = fd_handle(fd);
+  void *h = m_fdhandle(fd);
   if (!h) return -1;
   static const unsigned long method[3] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
   if (whence < 0 || whence > 2) {

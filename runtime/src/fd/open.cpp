@@ -8,8 +8,6 @@
 #include "../rt.h"
 
 namespace {
-bool is_win95() { return (GetVersion() & 0x80000000u) != 0; }
-
 // Names that open an existing device whatever the flags; *rw tells how the
 // console is opened: 1 read-write (CONIN$, CONOUT$), -1 read-only (con on
 // Windows 95), 0 as asked.
@@ -59,7 +57,7 @@ extern "C" int open(const char *path, int flags, ...) {
 
   int acc = flags & O_ACCMODE;
   int devrw;
-  if (is_device(path, is_win95(), &devrw)) {
+  if (is_device(path, m_iswin95(), &devrw)) {
     disp = OPEN_EXISTING;
     if (devrw > 0) acc = O_RDWR;
     else if (devrw < 0 && acc != O_WRONLY) acc = O_RDONLY;

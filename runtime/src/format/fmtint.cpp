@@ -85,13 +85,10 @@ void putint(FILE *fp, const Directive &s, unsigned long v, bool neg) {
   if (!(s.flags & MINUS)) m_putblanks(blanks, fp);
   for (int i = 0; i < pl; ++i) put(prefix[i], fp);
   m_putzeros(zeros, fp);
-  if (s.conv == 'X') {
-    while (nd > 0) {
-      unsigned char c = (unsigned char)m_fmtdigits[--nd];
-      put((m_ctype[c + 1] & 0x01) ? m_caseswap[c] : c, fp);
-    }
-  } else {
-    while (nd > 0) put(m_fmtdigits[--nd], fp);
+  bool upper = s.conv == 'X';  // through the locale's case table
+  while (nd > 0) {
+    int c = m_fmtdigits[--nd];
+    put(upper ? toupper(c) : c, fp);
   }
   if (s.flags & MINUS) m_putblanks(blanks, fp);
 }

@@ -51,14 +51,11 @@ void *take(Block *prev, Block *q, unsigned b) {
   return (char *)q + 8;
 }
 
-// Moves the break so that a block starting at start reaches start + b;
-// false when the heap cannot grow that far.
+// Moves the break up so that a block starting at start reaches start + b
+// (start + b lies above the break); false when the heap cannot grow that far.
 bool grow_to(char *start, unsigned b) {
   unsigned long long want = (unsigned long long)(unsigned)start + b;
-  if (want > 0xffffffffULL) return false;
-  unsigned nb = round512((unsigned)want);
-  if (nb <= (unsigned)m_heapbrk) return nb != 0 && nb == (unsigned)m_heapbrk;
-  return m_brk(nb) == 0;
+  return want <= 0xffffffffULL - 511 && m_brk(round512((unsigned)want)) == 0;
 }
 }  // namespace
 
@@ -83,8 +80,11 @@ extern "C" void *malloc(size_t n) {
 
   // Grow the heap: extend the highest free block when it ends at the break.
   if (m_heapreserve() < 0) return 0;
-  Block *last = &head;
-  while (last->next != &head) last = last->next;
+  Block *last = &head, *lastprev = &head;
+  while (last->next != &head) {
+    lastprev = last;
+    last = last->next;
+  }
   char *brk = m_heapbrk;
   bool extend = last != &head && end_of(last) == brk;
   unsigned long long want = (unsigned long long)(unsigned)brk + b - (extend ? last->size : 0);
@@ -96,8 +96,7 @@ extern "C" void *malloc(size_t n) {
   if (extend) {
     blk = last;
     blk->size = nb - (unsigned)blk;
-    blkprev = &head;
-    while (blkprev->next != blk) blkprev = blkprev->next;
+    blkprev = lastprev;
   } else {
     blk = (Block *)brk;
     blk->size = nb - (unsigned)brk;

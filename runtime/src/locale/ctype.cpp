@@ -51,25 +51,19 @@ static_assert(posix.swap[0x80] == 0x87);
 static_assert(posix.ctype[0xB0 + 1] == CT);
 }  // namespace
 
+// Array initializers spelled out from the constexpr tables.
+#define R8(t, i) t[i], t[i + 1], t[i + 2], t[i + 3], t[i + 4], t[i + 5], t[i + 6], t[i + 7]
+#define R64(t, i) \
+  R8(t, i), R8(t, i + 8), R8(t, i + 16), R8(t, i + 24), R8(t, i + 32), R8(t, i + 40), R8(t, i + 48), R8(t, i + 56)
+#define R256(t) R64(t, 0), R64(t, 64), R64(t, 128), R64(t, 192)
+
 extern "C" {
-const unsigned short m_posix_ctype[257] = {
-#define R(i) posix.ctype[i]
-#define R8(i) R(i), R(i + 1), R(i + 2), R(i + 3), R(i + 4), R(i + 5), R(i + 6), R(i + 7)
-#define R64(i) R8(i), R8(i + 8), R8(i + 16), R8(i + 24), R8(i + 32), R8(i + 40), R8(i + 48), R8(i + 56)
-    R64(0), R64(64), R64(128), R64(192), R(256)};
-#undef R
-#define R(i) posix.swap[i]
-const unsigned char m_posix_caseswap[256] = {R64(0), R64(64), R64(128), R64(192)};
-#undef R
+const unsigned short m_posix_ctype[257] = {R256(posix.ctype), posix.ctype[256]};
+const unsigned char m_posix_caseswap[256] = {R256(posix.swap)};
+
+unsigned short m_ctype[257] = {R256(posix.ctype), posix.ctype[256]};
+unsigned char m_caseswap[256] = {R256(posix.swap)};
+}
 #undef R8
 #undef R64
-
-unsigned short m_ctype[257] = {
-#define R(i) posix.ctype[i]
-#define R8(i) R(i), R(i + 1), R(i + 2), R(i + 3), R(i + 4), R(i + 5), R(i + 6), R(i + 7)
-#define R64(i) R8(i), R8(i + 8), R8(i + 16), R8(i + 24), R8(i + 32), R8(i + 40), R8(i + 48), R8(i + 56)
-    R64(0), R64(64), R64(128), R64(192), R(256)};
-#undef R
-#define R(i) posix.swap[i]
-unsigned char m_caseswap[256] = {R64(0), R64(64), R64(128), R64(192)};
-}
+#undef R256

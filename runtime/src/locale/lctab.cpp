@@ -25,6 +25,25 @@ const struct m_lctime posix_time = {
      (char *)"November", (char *)"December"}};
 
 const struct m_lcmessages posix_messages = {(char *)"^[yY]", (char *)"^[nN]"};
+
+// dir "/" name: heap string, or NULL without memory.
+char *join(const char *dir, const char *name) {
+  size_t dl = strlen(dir), nl = strlen(name);
+  char *p = (char *)malloc(dl + nl + 2);
+  if (!p) return 0;
+  memcpy(p, dir, dl);
+  p[dl] = '/';
+  memcpy(p + dl + 1, name, nl + 1);
+  return p;
+}
+
+// The directory of a locale name: the name itself when it is a path,
+// otherwise under the root directory's locale directory.
+char *locdir(const char *name) {
+  if (strchr(name, '/') || strchr(name, '\\')) return strdup(name);
+  char base[] = "/etc/nls/locale";
+  return join(m_rootpath(base), name);
+}
 }  // namespace
 
 static_assert(sizeof(struct lconv) == 48 && offsetof(struct lconv, int_curr_symbol) == 12);
@@ -55,30 +74,15 @@ char *m_locpath(int category) {
   if (category < 0 || category > 7) return 0;
   const m_lcentry &e = m_lctab[category];
   if (!e.locname || m_isposix(e.locname)) return 0;
-  char *dir = m_locdir(e.locname);
-  if (!dir) return 0;
-  size_t dl = strlen(dir), nl = strlen(e.name);
-  char *p = (char *)malloc(dl + nl + 2);
-  if (p) {
-    memcpy(p, dir, dl);
-    p[dl] = '/';
-    memcpy(p + dl + 1, e.name, nl + 1);
-  }
-  free(dir);
-  return p;
+  return m_lcfile(e.locname, e.name);
 }
 }
 
-char *m_locdir(const char *name) {
-  if (strchr(name, '/') || strchr(name, '\\')) return strdup(name);
-  char base[] = "/etc/nls/locale";
-  const char *root = m_rootpath(base);
-  size_t rl = strlen(root), nl = strlen(name);
-  char *p = (char *)malloc(rl + nl + 2);
-  if (!p) return 0;
-  memcpy(p, root, rl);
-  p[rl] = '/';
-  memcpy(p + rl + 1, name, nl + 1);
+char *m_lcfile(const char *locname, const char *file) {
+  char *dir = locdir(locname);
+  if (!dir) return 0;
+  char *p = join(dir, file);
+  free(dir);
   return p;
 }
 

@@ -23,6 +23,7 @@ inline bool m_isposix(const char *name) {
                   (name[0] == 'P' && name[1] == 'O' && name[2] == 'S' && name[3] == 'I' &&
                    name[4] == 'X' && name[5] == 0));
 }
-// The locale directory of a name: heap string, or NULL without memory.
-char *m_locdir(const char *name);
+// The path of a file in the directory of locale locname: heap string, or
+// NULL without memory.
+char *m_lcfile(const char *locname, const char *file);
 #endif

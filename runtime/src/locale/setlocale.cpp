@@ -9,19 +9,11 @@ namespace {
 bool valid(const char *name) {
   if (!name || !*name) return false;
   if (m_isposix(name)) return true;
-  char *dir = m_locdir(name);
-  if (!dir) return false;
-  size_t dl = strlen(dir);
-  char *p = (char *)malloc(dl + sizeof "/LC_CTYPE");
-  bool ok = false;
-  if (p) {
-    memcpy(p, dir, dl);
-    memcpy(p + dl, "/LC_CTYPE", sizeof "/LC_CTYPE");
-    struct stat st;
-    ok = stat(p, &st) == 0;
-    free(p);
-  }
-  free(dir);
+  char *p = m_lcfile(name, "LC_CTYPE");
+  if (!p) return false;
+  struct stat st;
+  bool ok = stat(p, &st) == 0;
+  free(p);
   return ok;
 }
 
@@ -47,6 +39,13 @@ bool setone(int cat, const char *name) {
   if (cat == LC_CTYPE && e.changed) m_loadlocale(LC_CTYPE);
   return true;
 }
+
+// Gives every category, LC_ALL included, the same name.
+bool setall(const char *name) {
+  for (int c = 0; c <= LC_ALL; c++)
+    if (!setone(c, name)) return false;
+  return true;
+}
 }  // namespace
 
 extern "C" char *setlocale(int category, const char *name) {
@@ -54,21 +53,12 @@ extern "C" char *setlocale(int category, const char *name) {
   if (!name) return m_lctab[category].locname;
   if (*name) {
     if (!valid(name)) return 0;
-    if (category == LC_ALL) {
-      for (int c = 0; c <= LC_ALL; c++)
-        if (!setone(c, name)) return 0;
-    } else if (!setone(category, name)) {
-      return 0;
-    }
+    if (!(category == LC_ALL ? setall(name) : setone(category, name))) return 0;
     return m_lctab[category].locname;
   }
   if (category == LC_ALL) {
     const char *all = envname("LC_ALL");
-    if (all && valid(all)) {
-      for (int c = 0; c <= LC_ALL; c++)
-        if (!setone(c, all)) return 0;
-      return m_lctab[LC_ALL].locname;
-    }
+    if (all && valid(all)) return setall(all) ? m_lctab[LC_ALL].locname : 0;
     const char *lang = envname("LANG");
     bool langok = lang && valid(lang);
     for (int c = 0; c < LC_ALL; c++) {

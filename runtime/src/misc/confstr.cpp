@@ -3,6 +3,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <zeb/win32.h>
+#include "../rt.h"
 
 namespace {
 char path[3 * MAX_PATH + 16];   // the default search path, built once
@@ -19,7 +20,7 @@ extern "C" char *default_path(void) {
   UINT wl = GetWindowsDirectoryA(win, sizeof win);
   if (wl == 0 || wl >= sizeof win) win[0] = 0;
   strcpy(path, "/zebnt;");
-  if (GetVersion() & 0x80000000UL) {
+  if (m_iswin95()) {
     strcat(path, win);
     strcat(path, ";");
     strcat(path, win);

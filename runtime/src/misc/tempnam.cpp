@@ -5,11 +5,9 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "tmpname.h"
 
 namespace {
-// Every suffix once: past that the counter only repeats names already tried.
-const int suffixes = 26 * 26 * 26;
-
 bool usable(const char *dir) {
   struct stat st;
   return dir && stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0300) == 0300;
@@ -55,13 +53,8 @@ extern "C" char *tempnam(const char *dir, char *pfx) {
   if (pl) memcpy(p, pfx, pl);
   p += pl;
   free(rooted);
-  for (int tries = 0; tries < suffixes; ++tries) {
-    m_tmpsuffix(p);
-    struct stat st;
-    if (stat(name, &st) == 0) continue;
-    if (errno == ENOENT) return name;
-    break;                     // the directory can't be searched after all
-  }
+  if (m_tmpunused(name, p)) return name;
+  // Every name taken, or the directory can't be searched after all.
   if (errno == 0 || errno == ENOENT) errno = EEXIST;
   free(name);
   return 0;

@@ -4,10 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include "tmpname.h"
 
 namespace {
 char own[14];
-const int suffixes = 26 * 26 * 26;
 }
 
 // /tmp must be a directory: a name that stat merely fails to find is no use
@@ -20,12 +20,7 @@ extern "C" char *tmpnam(char *s) {
   struct stat st;
   if (stat("/tmp", &st) == 0 && S_ISDIR(st.st_mode)) {
     strcpy(buf, "/tmp/");
-    for (int tries = 0; tries < suffixes; ++tries) {
-      m_tmpsuffix(buf + 5);
-      if (stat(buf, &st) == 0) continue;
-      if (errno == ENOENT) return buf;
-      break;
-    }
+    if (m_tmpunused(buf, buf + 5)) return buf;
   }
   buf[0] = 0;
   errno = ENOTDIR;

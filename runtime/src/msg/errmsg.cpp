@@ -1,10 +1,9 @@
 // The error routine that ends the program.
-#include <errno.h>
 #include <stdlib.h>
 #include <zeb/msg.h>
 #include "msgint.h"
 
 extern "C" int m_errmsg(const char *msg, va_list ap) {
-  errno = m_errout(msg, ap);
+  m_errout(msg, ap);
   exit(1);
 }

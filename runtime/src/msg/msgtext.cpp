@@ -11,15 +11,13 @@
 namespace {
 char *catname;          // NULL: "zeb"
 m_catd cat = M_CATFAIL; // the open catalog
-char *catloc;           // the locale name of the last open attempt
-bool tried;             // an attempt was made for catloc
+char *catloc;           // the locale name of the last open attempt, NULL none
 
 void forget() {
   if (cat != M_CATFAIL) catclose(cat);
   cat = M_CATFAIL;
   free(catloc);
   catloc = 0;
-  tried = false;
 }
 }  // namespace
 
@@ -37,10 +35,9 @@ char *m_msgtext(int msgno, const char *deftext, const char *) {
   int saved = errno;
   const char *loc = setlocale(LC_MESSAGES, 0);
   if (!loc) loc = "";
-  if (!tried || !catloc || strcmp(catloc, loc) != 0) {
+  if (!catloc || strcmp(catloc, loc) != 0) {
     forget();
     catloc = strdup(loc);
-    tried = catloc != 0;
     cat = catopen(catname ? catname : "zeb", NL_CAT_LOCALE);
     if (cat != M_CATFAIL) atexit(m_msgclose);
   }

@@ -8,6 +8,14 @@ extern "C" char *m_strlwr(char *s) {
   return s;
 }
 
+void path::storedcase(const char *name, char *comp, size_t len) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(name, &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  FindClose(h);
+  if (strlen(fd.cFileName) == len && strncasecmp(fd.cFileName, comp, len) == 0) memcpy(comp, fd.cFileName, len);
+}
+
 extern "C" char *m_fixname(char *buf, const char *p) {
   return path::fixwith(buf, m_fsflags(p) & 0x80);
 }
@@ -24,11 +32,5 @@ extern "C" void m_filecase(char *p) {
   char *last = p;
   for (char *q = p; *q; ++q)
     if (path::issep(*q) || *q == ':') last = q + 1;
-  if (!*last) return;
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(p, &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
-  FindClose(h);
-  size_t n = strlen(last);
-  if (strlen(fd.cFileName) == n && strcasecmp(fd.cFileName, last) == 0) memcpy(last, fd.cFileName, n);
+  if (*last) path::storedcase(p, last, strlen(last));
 }

@@ -24,26 +24,13 @@ extern "C" char *getcwd(char *buf, unsigned size) {
     if (mine) free(buf);
     return 0;
   }
-  char *sep = 0;
-  for (char *q = buf; *q; ++q)
-    if (path::issep(*q)) {
-      sep = q;
-      break;
-    }
-  while (sep) {
+  for (char *sep = strpbrk(buf, "/\\"); sep;) {
     char *start = sep + 1, *end = start;
     while (*end && !path::issep(*end)) ++end;
     if (end > start) {
       char save = *end;
       *end = 0;
-      WIN32_FIND_DATAA fd;
-      HANDLE h = FindFirstFileA(buf, &fd);
-      if (h != INVALID_HANDLE_VALUE) {
-        FindClose(h);
-        size_t len = (size_t)(end - start);
-        if (strlen(fd.cFileName) == len && strcasecmp(fd.cFileName, start) == 0)
-          memcpy(start, fd.cFileName, len);
-      }
+      path::storedcase(buf, start, (size_t)(end - start));
       *end = save;
     }
     sep = *end ? end : 0;

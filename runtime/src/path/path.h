@@ -23,5 +23,8 @@ inline char *fixwith(char *s, int flags) {
   }
   return s;
 }
+// Respells comp (len bytes, the last component of name) as the directory
+// stores it, when the stored name has the same letters.
+void storedcase(const char *name, char *comp, size_t len);
 }  // namespace path
 #endif

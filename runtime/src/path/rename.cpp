@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+#include "../rt.h"
 #include "path.h"
 
 namespace {
@@ -77,7 +78,7 @@ extern "C" int rename(const char *from, const char *to) {
   }
   if (MoveFileA(from, to)) return 0;
   DWORD e = GetLastError();
-  bool win95 = (GetVersion() & 0x80000000UL) != 0;
+  bool win95 = m_iswin95();
   if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS) {
     if (!win95) return replace_nt(from, to) ? 0 : m_maperr();
     unlink(to);

@@ -7,9 +7,7 @@
 #include <unistd.h>
 #include <zeb/proc.h>
 #include <zeb/win32.h>
-
-const char *m_shellswitch(const char *shell);
-const char *m_defaultshell();
+#include "procint.h"
 
 namespace {
 // The child's pid under the parent's end of each pipe.

@@ -14,7 +14,9 @@ extern m_child *m_children;   // newest first
 extern int m_nchildren;
 // User and system time of reaped children, in hundredths of a second.
 extern unsigned long long m_childutime, m_childstime;
-// Set by the first m_spawn: quoting is off on Windows 95.
-extern int m_win95;
-bool m_is_win95();
+// The interpreter system and popen take by default (SHELL, COMSPEC, ComSpec,
+// else cmd.exe), and the switch for an interpreter: "-c" for the suite's
+// shell, "/c" for any other.
+const char *m_defaultshell();
+const char *m_shellswitch(const char *shell);
 #endif

@@ -9,19 +9,14 @@
 #include <unistd.h>
 #include <zeb/proc.h>
 #include <zeb/win32.h>
+#include "../rt.h"
 #include "procint.h"
 
 m_child *m_children;
 int m_nchildren;
 unsigned long long m_childutime, m_childstime;
-int m_win95 = -1;
 struct m_winmode_rec m_winmode;
 unsigned long m_createflags;
-
-bool m_is_win95() {
-  if (m_win95 < 0) m_win95 = (GetVersion() & 0x80000000UL) ? 1 : 0;
-  return m_win95 != 0;
-}
 
 namespace {
 
@@ -76,7 +71,7 @@ extern "C" int m_quotearg(char *dst, const char *arg) {
     if (dst) dst[n] = c;
     ++n;
   };
-  if (m_is_win95()) {
+  if (m_iswin95()) {
     for (const char *p = arg; *p; ++p) put(*p);
     return n;
   }
@@ -117,7 +112,7 @@ extern "C" char *m_childenv(char *const envp[], void *block) {
   int n = 0;
   for (char *const *e = env; e && *e; ++e)
     if (!is_path_entry(*e)) list[n++] = *e;
-  bool nt = !m_is_win95();
+  bool nt = !m_iswin95();
   char *path_copy = nullptr;
   if (path_exact) {
     path_copy = strdup(path_exact);
@@ -145,7 +140,6 @@ extern "C" char *m_childenv(char *const envp[], void *block) {
 }
 
 extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[]) {
-  m_is_win95();
   // The program that really runs, and the vector it gets.
   int kind = m_progkind(path);
   const char *interp = nullptr, *sw = nullptr;

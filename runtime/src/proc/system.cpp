@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <zeb/proc.h>
+#include "procint.h"
 
 const char *m_shellname;
 const char *m_shellsw;
 
-namespace {
 // The switch for an interpreter: "-c" for the suite's shell, "/c" otherwise.
-const char *switch_for(const char *shell) {
+const char *m_shellswitch(const char *shell) {
   const char *base = shell;
   if (base[0] && base[1] == ':') base += 2;
   for (const char *p = base; *p; ++p)
@@ -20,9 +20,6 @@ const char *switch_for(const char *shell) {
     if (strcasecmp(base, n) == 0) return "-c";
   return "/c";
 }
-}  // namespace
-
-const char *m_shellswitch(const char *shell) { return switch_for(shell); }
 
 const char *m_defaultshell() {
   const char *s = getenv("SHELL");
@@ -34,7 +31,7 @@ const char *m_defaultshell() {
 
 extern "C" int m_shellsel(void) {
   m_shellname = m_defaultshell();
-  m_shellsw = switch_for(m_shellname);
+  m_shellsw = m_shellswitch(m_shellname);
   return 1;
 }
 
@@ -44,7 +41,7 @@ extern "C" int m_system(const char *command, const char *shell, const char *sw) 
     shell = m_shellname;
   }
   // The switch belongs to the interpreter actually run.
-  if (!sw) sw = switch_for(shell);
+  if (!sw) sw = m_shellswitch(shell);
   char *argv[4];
   int n = 0;
   argv[n++] = (char *)shell;

@@ -112,11 +112,14 @@ void itemName(Comp &c, uchar kind, const char **name, size_t *len) {
   *len = (size_t)(e - nm);
 }
 
-// A collating element [.x.] at c.p (past "[."): its number.
+// A collating element [.x.] or an equivalence class [=x=] at c.p: the
+// number of its element.
 int collElem(Comp &c) {
+  uchar kind = c.p[1];
+  c.p += 2;
   const char *nm;
   size_t len;
-  itemName(c, '.', &nm, &len);
+  itemName(c, kind, &nm, &len);
   int el = m_collelem(nm, len);
   if (len == 0 || el < 0) fail(c, REG_ECOLLATE);
   return el;
@@ -147,23 +150,19 @@ Node *bracket(Comp &c) {
     int lo;
     if (itemAt(c, ':') || itemAt(c, '=')) {
       // a class or an equivalence class: never an end of a range
-      uchar kind = c.p[1];
-      c.p += 2;
-      const char *nm;
-      size_t len;
-      itemName(c, kind, &nm, &len);
-      if (kind == ':') {
+      if (itemAt(c, ':')) {
+        c.p += 2;
+        const char *nm;
+        size_t len;
+        itemName(c, ':', &nm, &len);
         if (m_classlist(nm, len, map) < 0) fail(c, REG_ECTYPE);
       } else {
-        int el = m_collelem(nm, len);
-        if (len == 0 || el < 0) fail(c, REG_ECOLLATE);
-        m_collequiv(el, map);
+        m_collequiv(collElem(c), map);
       }
       if (c.p + 1 < c.end && *c.p == '-' && c.p[1] != ']') fail(c, REG_ERANGE);
       continue;
     }
     if (itemAt(c, '.')) {
-      c.p += 2;
       lo = collElem(c);
     } else {
       lo = *c.p++;
@@ -172,7 +171,6 @@ Node *bracket(Comp &c) {
       c.p++;
       int hi;
       if (itemAt(c, '.')) {
-        c.p += 2;
         hi = collElem(c);
       } else if (itemAt(c, ':') || itemAt(c, '=')) {
         fail(c, REG_ERANGE);
@@ -228,6 +226,12 @@ Node *plainRun(Comp &c, int ch, int len) {
 
 Frag parseAlt(Comp &c, bool top);
 
+// Whether a group's closing parenthesis is at c.p.
+bool closeAt(const Comp &c) {
+  return c.ere ? (c.p < c.end && *c.p == ')')
+               : (c.p + 1 < c.end && c.p[0] == '\\' && c.p[1] == ')');
+}
+
 Atom single(Node *n, int type) {
   Atom a;
   a.f.first = a.f.last = n;
@@ -241,12 +245,9 @@ Atom group(Comp &c) {
   if (++c.depth > MAXDEPTH) fail(c, REG_ESPACE);
   if (c.re->re_nsub >= MAXSUB) fail(c, REG_ESPACE);
   int n = ++c.re->re_nsub;
-  bool closeNow = c.ere ? (c.p < c.end && *c.p == ')')
-                        : (c.p + 1 < c.end && c.p[0] == '\\' && c.p[1] == ')');
-  if (closeNow) fail(c, REG_BADPAT);
+  if (closeAt(c)) fail(c, REG_BADPAT);
   Frag body = parseAlt(c, false);
-  if (c.ere ? !(c.p < c.end && *c.p == ')') : !(c.p + 1 < c.end && c.p[0] == '\\' && c.p[1] == ')'))
-    fail(c, REG_EPAREN);
+  if (!closeAt(c)) fail(c, REG_EPAREN);
   c.p += c.ere ? 1 : 2;
   c.depth--;
   int last = c.re->re_nsub;
@@ -262,11 +263,8 @@ Atom group(Comp &c) {
   }
   body.last->next = close;
   if (n <= 9) c.closed |= 1u << n;
-  Atom a;
-  a.f.first = open;
+  Atom a = single(open, A_PLAIN);
   a.f.last = close;
-  a.type = A_PLAIN;
-  a.leadingCaret = false;
   return a;
 }
 
@@ -382,10 +380,8 @@ Frag loop(Comp &c, Atom a, int ql) {
 }
 
 bool endsConcat(Comp &c) {
-  const uchar *q = c.p;
-  if (q >= c.end) return true;
-  if (c.ere) return *q == '|' || (*q == ')' && c.depth > 0);
-  return c.depth > 0 && q[0] == '\\' && q + 1 < c.end && q[1] == ')';
+  if (c.p >= c.end || (c.ere && *c.p == '|')) return true;
+  return c.depth > 0 && closeAt(c);
 }
 
 Frag parseConcat(Comp &c, bool top) {
@@ -569,7 +565,7 @@ void compile(Comp &c) {
   }
 }
 
-int run(regex_t *preg, Comp &c) {
+int run(Comp &c) {
   int code = setjmp(c.jb);
   if (code) return code;
   compile(c);
@@ -599,7 +595,7 @@ extern "C" int regcomp(regex_t *preg, const char *pattern, int cflags) {
   c.must = nullptr;
   c.haveStr = false;
   c.mustok = true;
-  int code = run(preg, c);
+  int code = run(c);
   if (code) {
     regfree(preg);
     preg->re_nsub = 0;

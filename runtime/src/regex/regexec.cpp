@@ -55,9 +55,7 @@ struct Exec {
   regmatch_t *tab;   // working sub-matches
   unsigned ntab;     // entries of tab that are recorded
   Pair *bt;
-  int btp;
   LoopRec *ls;
-  int lsp;
 };
 
 void report(regmatch_t *pm, size_t nmatch, const regmatch_t *from, unsigned nrec,

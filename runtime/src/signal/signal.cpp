@@ -26,7 +26,7 @@ extern "C" void m_sigdeliver(void) {
       m_sigpending &= ~b;
       m_sighandler h = table[i].sa_handler;
       if (h == SIG_IGN) continue;
-      if (h == SIG_DFL) _exit(256 + i);
+      if (h == SIG_DFL) m_sigexit(i);
       sigset_t saved = m_sigblocked;
       m_sigblocked = table[i].sa_mask;
       h(i);
@@ -121,11 +121,7 @@ extern "C" int sigprocmask(int how, const sigset_t *set, sigset_t *oset) {
 
 extern "C" int m_catchint(m_sighandler fn) {
   if (signal(SIGINT, SIG_IGN) == SIG_IGN) return 1;
-  struct sigaction a;
-  a.sa_handler = fn;
-  a.sa_mask = 0;
-  a.sa_flags = 0;
-  return sigaction(SIGINT, &a, 0);
+  return signal(SIGINT, fn) == SIG_ERR ? -1 : 0;
 }
 
 extern "C" void m_sigexit(int sig) { _exit(256 + sig); }

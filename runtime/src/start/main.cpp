@@ -65,19 +65,18 @@ bool accept_block(const char *hex, glob_t *args) {
   if (!view) return false;
   MEMORY_BASIC_INFORMATION mi;
   size_t size = VirtualQuery(view, &mi, sizeof mi) ? mi.RegionSize : 0;
-  if (size < 20 || *(unsigned long *)(view + 8) != GetCurrentProcessId()) return false;
-  long argc = *(long *)(view + 16);
-  if (argc < 0) return false;
-  // Check that every string ends inside the section before taking any.
+  bool ok = size >= 20 && *(unsigned long *)(view + 8) == GetCurrentProcessId();
+  long argc = ok ? *(long *)(view + 16) : -1;
+  // Every string must end inside the section before any is taken.
   size_t at = 20;
-  for (long i = 0; i < argc; ++i) {
+  for (long i = 0; i < argc && ok; ++i) {
     while (at < size && view[at]) ++at;
-    if (at >= size) return false;
-    ++at;
+    ok = at++ < size;
   }
-  args->gl_cap = argc + 1;
-  args->gl_pathv = args->gl_first = (char **)malloc((argc + 1) * sizeof(char *));
-  if (!args->gl_pathv) m_startfail(argfail);
+  if (!ok || argc < 0) {
+    UnmapViewOfFile(view);
+    return false;
+  }
   const char *s = (const char *)view + 20;
   for (long i = 0; i < argc; ++i) {
     add(args, s);
@@ -156,13 +155,7 @@ extern "C" __attribute__((noreturn)) void _main(void) {
     if (*e == '~') ++ntilde;
     else if (*e == '=') ++ndrive;
     else if (strncmp(e, "ZEBARGS=", 8) == 0) {
-      if (!have_block) {
-        glob_t b = {};
-        if (accept_block(e + 8, &b)) {
-          args = b;
-          have_block = true;
-        }
-      }
+      if (!have_block) have_block = accept_block(e + 8, &args);
     } else {
       ++nenv;
       if (strncmp(e, "PATH=", 5) == 0) path_upper = e;
@@ -170,11 +163,6 @@ extern "C" __attribute__((noreturn)) void _main(void) {
     }
   }
   bool from_tilde = !have_block && tabmark && ntilde > 0;
-  if (from_tilde) {
-    args.gl_cap = ntilde + 1;
-    args.gl_pathv = args.gl_first = (char **)malloc((ntilde + 1) * sizeof(char *));
-    if (!args.gl_pathv) m_startfail(argfail);
-  }
 
   m_drivelist = (char **)malloc((ndrive + 1) * sizeof(char *));
   if (!m_drivelist) m_startfail(drivefail);

@@ -2,6 +2,7 @@
 // seconds count the FILETIME's UTC.
 #include <sys/stat.h>
 #include <zeb/win32.h>
+#include "../time/timeint.h"
 
 namespace {
 const unsigned short before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -24,27 +25,16 @@ extern "C" void m_time2dos(time_t t, unsigned short *date, unsigned short *time)
     *time = 0;
     return;
   }
-  unsigned long s = (unsigned long)(t - dosepoch);
-  unsigned long days = s / 86400, secs = s % 86400;
-  unsigned year = (unsigned)(days / 1461) * 4;
-  unsigned rem = (unsigned)(days % 1461);
-  // The first year of each cycle is the leap year.
-  if (rem >= 366) {
-    rem -= 366;
-    year += 1 + rem / 365;
-    rem %= 365;
-  }
+  struct tm tm;
+  m_breakdown(t, &tm);
+  unsigned year = (unsigned)(tm.tm_year - 80);
   if (year > 127) {
     *date = 0xFF9F;   // 2107-12-31
     *time = 0xBF7D;   // 23:59:58
     return;
   }
-  bool leap = year % 4 == 0;
-  unsigned month = 12;
-  while (month > 1 && rem < before[month - 1] + ((leap && month > 2) ? 1u : 0u)) --month;
-  unsigned day = rem - before[month - 1] - ((leap && month > 2) ? 1 : 0) + 1;
-  *date = (unsigned short)((year << 9) | (month << 5) | day);
-  *time = (unsigned short)(((secs / 3600) << 11) | (((secs / 60) % 60) << 5) | ((secs % 60) / 2));
+  *date = (unsigned short)((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  *time = (unsigned short)((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
 }
 
 extern "C" void m_time2ft(time_t t, struct _FILETIME *ft) {

@@ -10,7 +10,7 @@ int m_umask;
 
 extern "C" void m_ntsecset(void) {
   if (m_ntsecurity.set) return;
-  m_ntsecurity.win95 = (GetVersion() & 0x80000000UL) != 0;
+  m_ntsecurity.win95 = m_iswin95();
   m_ntsecurity.inuse = !m_ntsecurity.win95 && getenv("VX_NTSECURITYINFO_OFF") == 0;
   m_ntsecurity.set = 1;
 }
@@ -22,6 +22,18 @@ static_assert(sizeof(struct stat) == 40 && __builtin_offsetof(struct stat, st_si
 namespace {
 bool zero(const FILETIME &f) { return f.dwLowDateTime == 0 && f.dwHighDateTime == 0; }
 }  // namespace
+
+extern "C" void m_findinfo(const WIN32_FIND_DATAA *fd, BY_HANDLE_FILE_INFORMATION *info) {
+  memset(info, 0, sizeof *info);
+  info->dwFileAttributes = fd->dwFileAttributes;
+  info->ftCreationTime = fd->ftCreationTime;
+  info->ftLastAccessTime = fd->ftLastAccessTime;
+  info->ftLastWriteTime = fd->ftLastWriteTime;
+  info->nFileSizeHigh = fd->nFileSizeHigh;
+  info->nFileSizeLow = fd->nFileSizeLow;
+  info->dwVolumeSerialNumber = 3;
+  info->nNumberOfLinks = 1;
+}
 
 extern "C" int m_fillstat(const BY_HANDLE_FILE_INFORMATION *info, const char *path, void *h, struct stat *st) {
   BY_HANDLE_FILE_INFORMATION q;

@@ -5,13 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zeb/win32.h>
+#include "../path/path.h"
 #include "../rt.h"
 
 namespace {
 char *full;          // full-path buffer, grown as needed
 DWORD fullcap;
-
-bool sep(char c) { return c == '/' || c == '\\'; }
 
 // Grows the buffer to need bytes, keeping what it holds.
 bool grow(DWORD need) {
@@ -29,16 +28,25 @@ bool grow(DWORD need) {
 // without a trailing separator.
 bool rootform(const char *n) {
   size_t len = strlen(n);
-  if (len && sep(n[len - 1])) --len;
-  if (len == 0 && sep(n[0])) return true;
+  if (len && path::issep(n[len - 1])) --len;
+  if (len == 0 && path::issep(n[0])) return true;
   if (len == 2 && n[1] == ':') return true;
-  if (len > 2 && sep(n[0]) && sep(n[1])) {
+  if (len > 2 && path::issep(n[0]) && path::issep(n[1])) {
     int parts = 0;
     for (size_t i = 2; i < len; ++i)
-      if (sep(n[i])) ++parts;
+      if (path::issep(n[i])) ++parts;
     return parts == 1;
   }
   return false;
+}
+
+// A directory that the search cannot see (a drive root): only its attributes.
+bool rootinfo(const char *n, BY_HANDLE_FILE_INFORMATION *info) {
+  DWORD a = GetFileAttributesA(n);
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  memset(info, 0, sizeof *info);
+  info->dwFileAttributes = a;
+  return true;
 }
 
 // Search information of one name; isroot is set for names that the search
@@ -49,14 +57,11 @@ int findinfo(const char *n, BY_HANDLE_FILE_INFORMATION *info, bool *isroot) {
     errno = ENOENT;
     return -1;
   }
-  memset(info, 0, sizeof *info);
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA(n, &fd);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD e = GetLastError();
-    DWORD a = GetFileAttributesA(n);
-    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) {
-      info->dwFileAttributes = a;
+    if (rootinfo(n, info)) {
       *isroot = true;
       return 0;
     }
@@ -64,22 +69,11 @@ int findinfo(const char *n, BY_HANDLE_FILE_INFORMATION *info, bool *isroot) {
     return m_maperr();
   }
   FindClose(h);
-  if (m_ntsecurity.win95 && rootform(n)) {
-    DWORD a = GetFileAttributesA(n);
-    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) {
-      info->dwFileAttributes = a;
-      *isroot = true;
-      return 0;
-    }
+  if (m_ntsecurity.win95 && rootform(n) && rootinfo(n, info)) {
+    *isroot = true;
+    return 0;
   }
-  info->dwFileAttributes = fd.dwFileAttributes;
-  info->ftCreationTime = fd.ftCreationTime;
-  info->ftLastAccessTime = fd.ftLastAccessTime;
-  info->ftLastWriteTime = fd.ftLastWriteTime;
-  info->nFileSizeHigh = fd.nFileSizeHigh;
-  info->nFileSizeLow = fd.nFileSizeLow;
-  info->dwVolumeSerialNumber = 3;
-  info->nNumberOfLinks = 1;
+  m_findinfo(&fd, info);
   return 0;
 }
 }  // namespace
@@ -116,16 +110,16 @@ extern "C" int stat(const char *path, struct stat *st) {
   }
   if (n == 0) return m_maperr();
   if (m_ntsecurity.win95) {
-    if (!(path[0] && path[1] == ':') && full[1] == ':' && sep(full[2]) && sep(full[3])) {
+    if (!(path[0] && path[1] == ':') && full[1] == ':' && path::issep(full[2]) && path::issep(full[3])) {
       memmove(full, full + 2, n - 1);
       n -= 2;
     }
-    while (n > 3 && sep(full[n - 1])) full[--n] = 0;
+    while (n > 3 && path::issep(full[n - 1])) full[--n] = 0;
   }
   BY_HANDLE_FILE_INFORMATION info;
   bool isroot;
   if (findinfo(full, &info, &isroot) < 0) return -1;
-  if (m_ntsecurity.inuse && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !sep(full[n - 1])) {
+  if (m_ntsecurity.inuse && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !path::issep(full[n - 1])) {
     if (!grow(n + 2)) {
       errno = ENOMEM;
       return -1;
@@ -144,20 +138,18 @@ extern "C" int stat(const char *path, struct stat *st) {
   }
   if (m_fillstat(&info, full, 0, st) < 0) return -1;
   if (isroot) st->st_ino = 2;
-  char d = full[0];
-  if (full[1] == ':' && ((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z')))
-    st->st_dev = (d & ~0x20) - 'A' + 1;
+  if (path::hasdrive(full))
+    st->st_dev = path::upper(full[0]) - 'A' + 1;
   else
     st->st_dev = m_curdrive() + 1;
   return 0;
 }
 
 extern "C" int fstat(int fd, struct stat *st) {
-  if (fd < 0 || fd >= m_fdcount || !m_fdtab || !m_fdtab[fd] || m_fdtab[fd] == INVALID_HANDLE_VALUE) {
-    errno = EBADF;
-    return -1;
-  }
+  void *h = m_fdhandle(fd);
+  if (h == INVALID_HANDLE_VALUE) errno = EBADF;
+  if (!h || h == INVALID_HANDLE_VALUE) return -1;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(m_fdtab[fd], &info)) return m_maperr();
-  return m_fillstat(&info, 0, m_fdtab[fd], st);
+  if (!GetFileInformationByHandle(h, &info)) return m_maperr();
+  return m_fillstat(&info, 0, h, st);
 }

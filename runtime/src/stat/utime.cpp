@@ -1,4 +1,5 @@
 #include <utime.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zeb/win32.h>
@@ -11,11 +12,7 @@ extern "C" int utime(const char *path, const struct utimbuf *times) {
     m_time2ft(times->actime, &at);
     m_time2ft(times->modtime, &mt);
   } else {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    unsigned long long v = ((unsigned long long)now.dwHighDateTime << 32) | now.dwLowDateTime;
-    time_t t = (time_t)((v - 116444736000000000ULL) / 10000000ULL);
-    m_time2ft(t, &at);
+    m_time2ft(time(0), &at);
     mt = at;
   }
   DWORD a = GetFileAttributesA(path);

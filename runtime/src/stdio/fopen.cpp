@@ -12,7 +12,7 @@ int m_fmode(const char *mode, int *oflags, unsigned *sflags) {
     case 'r': acc = O_RDONLY; break;
     case 'w': acc = O_WRONLY | O_CREAT | O_TRUNC; break;
     case 'a': acc = O_WRONLY | O_CREAT | O_APPEND; break;
-    default: return -1;
+    default: errno = EINVAL; return -1;
   }
   bool text = false, binary = false, update = false;
   for (int i = 1; i <= 2 && mode[i]; ++i) {
@@ -45,10 +45,7 @@ static FILE *freeslot() {
 static FILE *open_into(FILE *fp, const char *path, const char *mode) {
   int oflags;
   unsigned sflags;
-  if (m_fmode(mode, &oflags, &sflags) < 0) {
-    errno = EINVAL;
-    return 0;
-  }
+  if (m_fmode(mode, &oflags, &sflags) < 0) return 0;
   int fd = open(path, oflags, 0666);
   if (fd < 0) return 0;
   m_fileinit(fp, fd, sflags);
@@ -66,10 +63,7 @@ FILE *fdopen(int fd, const char *mode) {
   if (!fp) return 0;
   int oflags;
   unsigned sflags;
-  if (m_fmode(mode, &oflags, &sflags) < 0) {
-    errno = EINVAL;
-    return 0;
-  }
+  if (m_fmode(mode, &oflags, &sflags) < 0) return 0;
   if (fcntl(fd, F_GETFD, 0) < 0) return 0;  // not an open descriptor
   m_fileinit(fp, fd, sflags);
   return fp;

@@ -17,7 +17,8 @@ int m_fflush1(FILE *fp);
 // Opens the stream record fp on fd with the flags a mode gives (0x80 and
 // perhaps 0x20).
 void m_fileinit(FILE *fp, int fd, unsigned flags);
-// Parses an fopen mode: the open flags, the stream flags; -1 for a bad mode.
+// Parses an fopen mode: the open flags, the stream flags; -1 and EINVAL for
+// a bad mode.
 int m_fmode(const char *mode, int *oflags, unsigned *sflags);
 }
 

@@ -2,6 +2,24 @@
 #include "string_int.h"
 #include <stdlib.h>
 
+namespace {
+// Copies up to n characters, the NUL included; answers the number before
+// the NUL (at most n). A NULL dst only counts.
+template <class To, class From>
+size_t copychars(To *dst, const From *src, size_t n) {
+  size_t i = 0;
+  if (!dst) {
+    while (src[i]) ++i;
+    return i;
+  }
+  for (; i < n; ++i) {
+    dst[i] = (To)src[i];
+    if (!src[i]) break;
+  }
+  return i;
+}
+}  // namespace
+
 extern "C" {
 
 int mbtowc(wchar_t *pwc, const char *s, size_t n) {
@@ -22,31 +40,11 @@ int wctomb(char *s, wchar_t wc) {
   return 1;
 }
 
-// Copies up to n characters, the NUL included; answers the number before
-// the NUL (at most n). A NULL dst only counts.
 size_t mbstowcs(wchar_t *dst, const char *src, size_t n) {
-  size_t i = 0;
-  if (!dst) {
-    while (src[i]) ++i;
-    return i;
-  }
-  for (; i < n; ++i) {
-    dst[i] = (wchar_t)(unsigned char)src[i];
-    if (!src[i]) break;
-  }
-  return i;
+  return copychars(dst, (const unsigned char *)src, n);
 }
 
 size_t wcstombs(char *dst, const wchar_t *src, size_t n) {
-  size_t i = 0;
-  if (!dst) {
-    while (src[i]) ++i;
-    return i;
-  }
-  for (; i < n; ++i) {
-    dst[i] = (char)src[i];
-    if (!src[i]) break;
-  }
-  return i;
+  return copychars(dst, src, n);
 }
 }

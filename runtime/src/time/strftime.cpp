@@ -83,8 +83,6 @@ void format(Out &o, const char *f, const struct tm *tm, int depth = 0) {
       case 'y': o.num(((year % 100) + 100) % 100, 2, '0'); break;
       case 'Y': o.num(year, 1, '0'); break;
       case 'Z': case 'z':
-        // The names are those of the zone TZ names now.
-        tzset();
         if (tm->tm_isdst >= 0) o.puts(tm->tm_isdst ? m_tzdst.name : m_tzstd.name);
         break;
       default: o.put(c); break;
@@ -96,7 +94,7 @@ void format(Out &o, const char *f, const struct tm *tm, int depth = 0) {
 
 extern "C" size_t strftime(char *s, size_t max, const char *format_, const struct tm *tm) {
   if (max == 0) return 0;
-  tzset();
+  tzset();  // %Z names the zone TZ names now
   Out o{s, max};
   format(o, format_, tm);
   s[o.n] = 0;

@@ -209,8 +209,20 @@ extern "C" int m_isdst(const struct tm *tm) {
   return day > start || day < end;
 }
 
+// The zone is worked out again only when TZ has changed since the last call
+// (localtime and strftime call tzset every time).
 extern "C" void tzset(void) {
+  static char last[72];
+  static bool known, had_tz;
   const char *tz = getenv("TZ");
+  if (known && (tz ? had_tz && strncmp(tz, last, sizeof last) == 0 : !had_tz)) return;
+  known = true;
+  had_tz = tz != nullptr;
+  if (tz) {
+    strncpy(last, tz, sizeof last - 1);
+    last[sizeof last - 1] = 0;
+  }
+  if (tz && strlen(tz) >= sizeof last - 1) known = false;  // too long to compare
   if (tz && parse_tz(tz)) return;
   system_zone();
 }

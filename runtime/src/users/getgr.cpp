@@ -9,34 +9,21 @@ struct group rec;
 char line[512];             // longer lines come in pieces, each taken as a line
 char *members[128];         // at most 127 names and the NULL
 char name[512];
-char none[1];
+using users::none;
 
 struct group *nextline(FILE *f) {
   if (!users::readline(line, sizeof line, f)) return 0;
-  rec.gr_name = line;
-  rec.gr_passwd = none;
-  rec.gr_gid = 0;
+  char *p = line;
+  rec.gr_name = users::field(&p);
+  rec.gr_passwd = users::field(&p);
+  rec.gr_gid = users::number(users::field(&p));
   rec.gr_mem = members;
-  members[0] = 0;
-  char *p = strchr(line, ';');
-  if (!p) return &rec;
-  *p++ = 0;
-  rec.gr_passwd = p;
-  p = strchr(p, ';');
-  if (!p) return &rec;
-  *p++ = 0;
-  const char *digits = p;
-  rec.gr_gid = users::number(digits);
-  p = strchr(p, ';');
-  if (!p) return &rec;
-  ++p;
+  // The rest of the line, ';' and all, is the member list.
   int count = 0;
-  while (*p && count < 127) {
+  while (p && *p && count < 127) {
     members[count++] = p;
-    char *e = strchr(p, ',');
-    if (!e) break;
-    *e = 0;
-    p = e + 1;
+    p = strchr(p, ',');
+    if (p) *p++ = 0;
   }
   members[count] = 0;
   return &rec;
@@ -44,7 +31,6 @@ struct group *nextline(FILE *f) {
 
 // The record of SID-table entry i: no members.
 struct group *account(int i) {
-  if (i < 0 || i >= m_sidcount) return 0;
   m_plusname(m_acctname(i, name, sizeof name));
   rec.gr_name = name;
   rec.gr_passwd = none;

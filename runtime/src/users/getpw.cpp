@@ -8,26 +8,10 @@ namespace {
 struct passwd rec;
 char line[128];             // longer lines come in pieces, each taken as a line
 char name[512];
-char none[1];
+using users::field;
+using users::none;
 
-// Next ';'-separated field of *p, NUL-terminated in place; "" past the end.
-char *field(char **p) {
-  char *s = *p;
-  if (!s) return none;
-  char *e = strchr(s, ';');
-  if (e) {
-    *e = 0;
-    *p = e + 1;
-  } else {
-    *p = 0;
-  }
-  return s;
-}
-
-unsigned short id(char **p) {
-  const char *s = field(p);
-  return users::number(s);
-}
+unsigned short id(char **p) { return users::number(field(p)); }
 
 struct passwd *nextline(FILE *f) {
   if (!users::readline(line, sizeof line, f)) return 0;
@@ -52,7 +36,6 @@ struct passwd *nextline(FILE *f) {
 
 // The record of SID-table entry i.
 struct passwd *account(int i) {
-  if (i < 0 || i >= m_sidcount) return 0;
   m_plusname(m_acctname(i, name, sizeof name));
   rec.pw_name = name;
   rec.pw_passwd = none;

@@ -28,15 +28,33 @@ inline char *readline(char *buf, int n, FILE *f) {
 
 // Decimal digits at s, up to the first other character; none give 0. Ids
 // keep their low 16 bits.
-inline unsigned short number(const char *&s) {
+inline unsigned short number(const char *s) {
   unsigned v = 0;
   while (*s >= '0' && *s <= '9') v = v * 10 + (unsigned)(*s++ - '0');
   return (unsigned short)v;
 }
 
+// The empty string that records show for fields they lack.
+inline char none[1];
+
+// Next ';'-separated field of *p, NUL-terminated in place; *p moves past it,
+// NULL after the last field, which gives "" from then on.
+inline char *field(char **p) {
+  char *s = *p;
+  if (!s) return none;
+  char *e = strchr(s, ';');
+  if (e) {
+    *e = 0;
+    *p = e + 1;
+  } else {
+    *p = 0;
+  }
+  return s;
+}
+
 // Rec is struct passwd or struct group: name and id pick its name and its
 // uid or gid; next parses the file's next line; account gives the record of
-// SID-table entry i (NULL outside the table).
+// SID-table entry i, an index inside the table.
 template <class Rec>
 struct source {
   const char *path;
@@ -77,7 +95,7 @@ struct source {
   Rec *byname(const char *who) {
     if (!who) return 0;
     set();
-    if (!file) return m_ntsecurity.inuse ? account(m_acctindex(who)) : 0;
+    if (!file) return m_ntsecurity.inuse ? entry(m_acctindex(who)) : 0;
     for (Rec *r; (r = next(file)) != 0;)
       if (strcmp(r->*name, who) == 0) return r;
     return 0;
@@ -85,14 +103,16 @@ struct source {
 
   Rec *byid(unsigned short want) {
     set();
-    if (!file) {
-      if (!m_ntsecurity.inuse) return 0;
-      m_sidinit();
-      return account(want);
-    }
+    if (!file) return m_ntsecurity.inuse ? entry(want) : 0;
     for (Rec *r; (r = next(file)) != 0;)
       if (r->*id == want) return r;
     return 0;
+  }
+
+  // The record of SID-table entry i; NULL outside the table.
+  Rec *entry(int i) {
+    m_sidinit();
+    return i >= 0 && i < m_sidcount ? account(i) : 0;
   }
 };
 

@@ -76,15 +76,17 @@ int main() {
   int sum = 0;
   for (int i = 0; i < 100; ++i) sum += cz[i];
   CHECK_EQ_INT(sum, 0);
-  CHECK(calloc(0x10000, 0x10001) == 0);
+  // Sizes the compiler would reject outright go through a volatile.
+  volatile size_t big_n = 0x10000, huge = 0xffffffffu, almost = 0xfffffff0u;
+  CHECK(calloc(big_n, big_n + 1) == 0);
 
   // Exhaustion: about 16 MB in all, then NULL, and the heap still works.
   int blocks = 0;
   while (malloc(1 << 20)) ++blocks;
   CHECK(blocks >= 14 && blocks <= 16);
   CHECK(malloc(0x7fffffff) == 0);
-  CHECK(malloc(0xffffffffu) == 0);
-  CHECK(realloc(a, 0xfffffff0u) == 0);
+  CHECK(malloc(huge) == 0);
+  CHECK(realloc(a, almost) == 0);
   CHECK(malloc(16) != 0);
   return CHECK_DONE();
 }

@@ -285,7 +285,8 @@ void errorsThroughMatherr() {
   EXACT(fmod(v(1), v(0)), 0);
   CHECK_EQ_INT(errno, EDOM);
   CHECK_EQ_INT(calls, 0);
-  EXACT(sin(v(3.14159e8)), sin(v(3.14159e8)));
+  volatile double below_limit = sin(v(3.14159e8));  // large, but not a loss of precision
+  (void)below_limit;
   CHECK_EQ_INT(calls, 0);
 }
 
@@ -382,12 +383,8 @@ void strtodTable() {
       {"0.000000000000000000000000000000000000001", 0x37d5c72fb1552d83ULL},
       {"1e308", 0x7fe1ccf385ebc8a0ULL},
   };
-  for (const Bits &b : exact) {
-    double d = strtod(b.text, nullptr);
-    unsigned long long got;
-    memcpy(&got, &d, sizeof got);
-    if (got != b.bits) check::fail(__FILE__, __LINE__, b.text);
-  }
+  for (const Bits &b : exact)
+    if (bitsOf(strtod(b.text, nullptr)) != b.bits) check::fail(__FILE__, __LINE__, b.text);
   // huge exponents end without trouble
   CHECK(strtod("1e999999999999", nullptr) > 1e308);
   EXACT(strtod("1e-999999999999", nullptr), 0);

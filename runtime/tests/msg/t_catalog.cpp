@@ -99,39 +99,27 @@ static void test_failures() {
   close(a);
   close(b);
 
-  m_catd e = catopen("msg/empty.cat", 0);
-  CHECK(e != M_CATFAIL);
-  if (e != M_CATFAIL) {
-    CHECK_EQ_INT(e->nsets, 0);
-    CHECK_EQ_STR(catgets(e, 1, 1, "d"), "d");
-    catclose(e);
-  }
-  m_catd t = catopen("msg/badtext.cat", 0);
-  CHECK(t != M_CATFAIL);
-  if (t != M_CATFAIL) {
-    CHECK_EQ_STR(catgets(t, 1, 2, "d"), "ok");
-    CHECK_EQ_STR(catgets(t, 1, 1, "d"), "d");
-    catclose(t);
-  }
+  // Catalogs that open, with their set counts (-1: not checked) and lookups.
   // Negative table or text offsets find nothing.
-  static const struct { const char *path; int set, msg; } neg[] = {
-      {"msg/negtable.cat", 1, 0}, {"msg/negtext.cat", 1, 1}};
-  for (auto &c : neg) {
-    m_catd n = catopen(c.path, 0);
-    CHECK(n != M_CATFAIL);
-    if (n == M_CATFAIL) continue;
-    CHECK_EQ_STR(catgets(n, c.set, c.msg, "d"), "d");
-    catclose(n);
-  }
-  m_catd m = catopen("msg/maxsets.cat", 0);
-  CHECK(m != M_CATFAIL);
-  if (m != M_CATFAIL) {
-    CHECK_EQ_INT(m->nsets, 255);
-    CHECK_EQ_STR(catgets(m, 1, 1, "d"), "s1");
-    CHECK_EQ_STR(catgets(m, 128, 128, "d"), "s128");
-    CHECK_EQ_STR(catgets(m, 255, 255, "d"), "s255");
-    CHECK_EQ_STR(catgets(m, 255, 1, "d"), "d");
-    catclose(m);
+  static const struct {
+    const char *path;
+    int nsets;
+    struct { int set, msg; const char *want; } look[4];
+  } opened[] = {
+      {"msg/empty.cat", 0, {{1, 1, "d"}}},
+      {"msg/badtext.cat", -1, {{1, 2, "ok"}, {1, 1, "d"}}},
+      {"msg/negtable.cat", -1, {{1, 0, "d"}}},
+      {"msg/negtext.cat", -1, {{1, 1, "d"}}},
+      {"msg/maxsets.cat", 255, {{1, 1, "s1"}, {128, 128, "s128"}, {255, 255, "s255"}, {255, 1, "d"}}},
+  };
+  for (auto &c : opened) {
+    m_catd cd = catopen(c.path, 0);
+    CHECK(cd != M_CATFAIL);
+    if (cd == M_CATFAIL) continue;
+    if (c.nsets >= 0) CHECK_EQ_INT(cd->nsets, c.nsets);
+    for (auto &l : c.look)
+      if (l.want) CHECK_EQ_STR(catgets(cd, l.set, l.msg, "d"), l.want);
+    catclose(cd);
   }
 }
 

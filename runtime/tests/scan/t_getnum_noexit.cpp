@@ -29,6 +29,18 @@ static const char *end_capture() {
   return got;
 }
 
+// Runs call with standard error captured: it fails with errno err and reports
+// msg.
+#define CHECK_REPORT(call, err, msg) do { \
+  begin(); \
+  bool _failed = (call) == 0; \
+  int _e = errno; \
+  const char *_msg = end_capture(); \
+  CHECK(_failed); \
+  CHECK_EQ_INT(_e, err); \
+  CHECK_EQ_STR(_msg, msg); \
+} while (0)
+
 static void test_getlong() {
   long v = 0;
   CHECK(m_getlong(&v, "123", 0, 10) == &v);
@@ -45,31 +57,14 @@ static void test_getlong() {
   CHECK_EQ_INT(v, 12);
   CHECK_EQ_STR(end, "abc");
 
-  begin();
-  long *r = m_getlong(&v, "12abc", 0, 10);
-  int e = errno;
-  const char *msg = end_capture();
-  CHECK(r == 0);
-  CHECK_EQ_INT(e, 1);
-  CHECK_EQ_STR(msg, "Badly formed number in \"12abc\"\r\n");
-
-  begin();
-  r = m_getlong(&v, "2147483648", 0, 10);
-  e = errno;
-  msg = end_capture();
-  CHECK(r == 0);
-  CHECK_EQ_INT(e, ERANGE);
-  CHECK_EQ_STR(msg, "Number \"2147483648\" not in range -2147483648..2147483647\r\n");
+  CHECK_REPORT(m_getlong(&v, "12abc", 0, 10), 1, "Badly formed number in \"12abc\"\r\n");
+  CHECK_REPORT(m_getlong(&v, "2147483648", 0, 10), ERANGE,
+               "Number \"2147483648\" not in range -2147483648..2147483647\r\n");
 
   // An out-of-range number with an end pointer is still reported.
-  begin();
-  r = m_getlong(&v, "-99999999999,", &end, 10);
-  e = errno;
-  msg = end_capture();
-  CHECK(r == 0);
-  CHECK_EQ_INT(e, ERANGE);
+  CHECK_REPORT(m_getlong(&v, "-99999999999,", &end, 10), ERANGE,
+               "Number \"-99999999999,\" not in range -2147483648..2147483647\r\n");
   CHECK_EQ_STR(end, ",");
-  CHECK_EQ_STR(msg, "Number \"-99999999999,\" not in range -2147483648..2147483647\r\n");
 }
 
 static void test_getulong() {
@@ -79,29 +74,10 @@ static void test_getulong() {
   CHECK(m_getulong(&u, "0x10", 0, 0) == &u);
   CHECK_EQ_INT(u, 16);
 
-  begin();
-  unsigned long *r = m_getulong(&u, "-1", 0, 10);
-  int e = errno;
-  const char *msg = end_capture();
-  CHECK(r == 0);
-  CHECK_EQ_INT(e, ERANGE);
-  CHECK_EQ_STR(msg, "Number \"-1\" not in range 0..4294967295\r\n");
-
-  begin();
-  r = m_getulong(&u, "4294967296", 0, 10);
-  e = errno;
-  msg = end_capture();
-  CHECK(r == 0);
-  CHECK_EQ_INT(e, ERANGE);
-  CHECK_EQ_STR(msg, "Number \"4294967296\" not in range 0..4294967295\r\n");
-
-  begin();
-  r = m_getulong(&u, "7 ", 0, 10);
-  e = errno;
-  msg = end_capture();
-  CHECK(r == 0);
-  CHECK_EQ_INT(e, 1);
-  CHECK_EQ_STR(msg, "Badly formed number in \"7 \"\r\n");
+  CHECK_REPORT(m_getulong(&u, "-1", 0, 10), ERANGE, "Number \"-1\" not in range 0..4294967295\r\n");
+  CHECK_REPORT(m_getulong(&u, "4294967296", 0, 10), ERANGE,
+               "Number \"4294967296\" not in range 0..4294967295\r\n");
+  CHECK_REPORT(m_getulong(&u, "7 ", 0, 10), 1, "Badly formed number in \"7 \"\r\n");
 }
 
 // A base the conversions refuse reads no number: the end stays at the start,

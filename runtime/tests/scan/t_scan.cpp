@@ -155,12 +155,22 @@ static void test_strings() {
   CHECK_EQ_STR(s1, "abc");
   CHECK_EQ_INT(v, 1);
 
-  CHECK_EQ_INT(sscanf("  abcdefgh", "%5s%s", s1, s2), 2);
-  CHECK_EQ_STR(s1, "abcde");
-  CHECK_EQ_STR(s2, "fgh");
-  CHECK_EQ_INT(sscanf("x\ty", "%S%s", s1, s2), 2);
-  CHECK_EQ_STR(s1, "x");
-  CHECK_EQ_STR(s2, "y");
+  // Two strings each: a width, S, and scan sets (a negated list, a list, a
+  // width).
+  static const struct { const char *in, *fmt, *s1, *s2; } pairs[] = {
+    {"  abcdefgh", "%5s%s", "abcde", "fgh"},
+    {"x\ty", "%S%s", "x", "y"},
+    {"ab c,de", "%[^,],%s", "ab c", "de"},
+    {"cabx", "%[abc]%s", "cab", "x"},
+    {"abc", "%2[a-z]%s", "ab", "c"},
+  };
+  for (auto &r : pairs) {
+    s1[0] = s2[0] = 0;
+    int n = sscanf(r.in, r.fmt, s1, s2);
+    if (n != 2) check::fail_int(__FILE__, __LINE__, r.fmt, n, 2);
+    if (strcmp(s1, r.s1) != 0) check::fail_str(__FILE__, __LINE__, r.fmt, s1, r.s1);
+    if (strcmp(s2, r.s2) != 0) check::fail_str(__FILE__, __LINE__, r.fmt, s2, r.s2);
+  }
   CHECK_EQ_INT(sscanf("  ", "%s", s1), -1);
 
   // c skips nothing, writes no NUL, and reads width characters.
@@ -170,18 +180,9 @@ static void test_strings() {
   CHECK(s1[0] == 'x' && s1[1] == 'y' && s1[2] == '#');
   CHECK_EQ_INT(sscanf("", "%c", s1), -1);
 
-  // Scan sets: a range, a list, a negated list, a width.
-  CHECK_EQ_INT(sscanf("ab c,de", "%[^,],%s", s1, s2), 2);
-  CHECK_EQ_STR(s1, "ab c");
-  CHECK_EQ_STR(s2, "de");
-  CHECK_EQ_INT(sscanf("cabx", "%[abc]%s", s1, s2), 2);
-  CHECK_EQ_STR(s1, "cab");
-  CHECK_EQ_STR(s2, "x");
+  // Scan sets: a '-' before the ']' is a member; no match or no ']' ends it.
   CHECK_EQ_INT(sscanf("a-b-c", "%[a-]", s1), 1);  // "a-" followed by ']' is a list
   CHECK_EQ_STR(s1, "a-");
-  CHECK_EQ_INT(sscanf("abc", "%2[a-z]%s", s1, s2), 2);
-  CHECK_EQ_STR(s1, "ab");
-  CHECK_EQ_STR(s2, "c");
   CHECK_EQ_INT(sscanf("1", "%[a-z]", s1), -1);
   CHECK_EQ_INT(sscanf("ab", "%[a-z", s1), -1);  // no closing ']'
 }

@@ -31,7 +31,9 @@ static int premain() {
   premain_ran = true;
   return 1;
 }
-extern "C" int (*m_premain)(void) = premain;
+extern "C" {
+int (*m_premain)(void) = premain;
+}
 
 // The exit hook sees the status: 7 is what main returns, and the hook turns
 // it into success, so the test passes only when this hook ran.

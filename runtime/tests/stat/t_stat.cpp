@@ -76,24 +76,19 @@ static void modes() {
 
 static void errors_and_roots() {
   struct stat st;
-  errno = 0;
-  CHECK_EQ_INT(stat(0, &st), -1);
-  CHECK_EQ_INT(errno, EINVAL);
-  errno = 0;
-  CHECK_EQ_INT(stat("", &st), -1);
-  CHECK_EQ_INT(errno, ENOENT);
-  errno = 0;
-  CHECK_EQ_INT(stat("scratch_stat/*", &st), -1);
-  CHECK_EQ_INT(errno, ENOENT);
-  errno = 0;
-  CHECK_EQ_INT(stat("scratch_stat/p?ain", &st), -1);
-  CHECK_EQ_INT(errno, ENOENT);
-  errno = 0;
-  CHECK_EQ_INT(stat("scratch_stat/none", &st), -1);
-  CHECK_EQ_INT(errno, ENOENT);
-  errno = 0;
-  CHECK_EQ_INT(stat("scratch_stat/none/x", &st), -1);
-  CHECK_EQ_INT(errno, ENOTDIR);
+  struct Bad { const char *p; int err; } bad[] = {
+      {0, EINVAL},
+      {"", ENOENT},
+      {"scratch_stat/*", ENOENT},
+      {"scratch_stat/p?ain", ENOENT},
+      {"scratch_stat/none", ENOENT},
+      {"scratch_stat/none/x", ENOTDIR},
+  };
+  for (auto &b : bad) {
+    errno = 0;
+    CHECK_EQ_INT(stat(b.p, &st), -1);
+    CHECK_EQ_INT(errno, b.err);
+  }
 
   const char *roots[] = {"C:/", "c:\\", "Z:/", "/"};
   for (const char *r : roots) {

@@ -58,6 +58,7 @@ struct writecase {
   const char *name, *mode;
   int bufsize;
   const char *data, *want;
+  bool line = false;  // line buffered rather than fully
 };
 
 static void test_write() {
@@ -70,7 +71,7 @@ static void test_write() {
     // The CR and its LF cross the end of a small buffer.
     {"text buf 2", "w", 2, "x\ny\n", "x\r\ny\r\n"},
     {"text buf 1", "w", 1, "\n\n", "\r\n\r\n"},
-    {"text line buffered", "w", 4, "ab\ncd", "ab\r\ncd"},
+    {"text line buffered", "w", 4, "ab\ncd", "ab\r\ncd", true},
     {"binary ^Z", "wb", 0, "a\x1a" "b", "a\x1a" "b"},
   };
   for (const writecase &c : cases) {
@@ -78,8 +79,7 @@ static void test_write() {
     CHECK(fp != 0);
     if (!fp) continue;
     if (c.bufsize < 0) CHECK(setvbuf(fp, 0, _IONBF, 0) == 0);
-    else if (c.bufsize > 0)
-      CHECK(setvbuf(fp, 0, strcmp(c.name, "text line buffered") == 0 ? _IOLBF : _IOFBF, c.bufsize) == 0);
+    else if (c.bufsize > 0) CHECK(setvbuf(fp, 0, c.line ? _IOLBF : _IOFBF, c.bufsize) == 0);
     for (const char *s = c.data; *s; ++s) CHECK(putc(*s, fp) == (unsigned char)*s);
     CHECK_EQ_INT(fclose(fp), 0);
     if (!fixture::same("text.tmp", c.want, strlen(c.want))) check::fail(__FILE__, __LINE__, c.name);

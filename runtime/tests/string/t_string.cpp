@@ -174,6 +174,15 @@ static void test_swab_wide() {
   CHECK(w[0] == 'a' && w[2] == 'c' && w[3] == 0 && w[4] == 7);
   CHECK_EQ_INT(mbstowcs(w, "abcdef", 2), 2);
   CHECK_EQ_INT(mbstowcs(0, "abcdef", 2), 6);
+  CHECK_EQ_INT(mbstowcs(w, "\xe9", 8), 1);
+  CHECK_EQ_INT(w[0], 0xe9);  // bytes are not sign-extended
+  char mb[8];
+  memset(mb, '#', sizeof mb);
+  const wchar_t wide[] = {'x', 0xe9, 'z', 0};
+  CHECK_EQ_INT(wcstombs(mb, wide, 8), 3);
+  CHECK(memcmp(mb, "x\xe9z\0#", 5) == 0);
+  CHECK_EQ_INT(wcstombs(mb, wide, 2), 2);
+  CHECK_EQ_INT(wcstombs(0, wide, 1), 3);
   CHECK_EQ_INT(abs(-5), 5);
   CHECK_EQ_INT(abs(5), 5);
   div_t q = div(-7, 2);

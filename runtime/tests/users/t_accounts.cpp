@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zeb/win32.h>
+#include "records.h"
 #include "rt.h"
 #include "users/users.h"
 
@@ -50,16 +51,7 @@ static void sidtext() {
 
 // Entry 0 and the table's own rules.
 static void table() {
-  struct passwd *p = getpwuid(0);
-  CHECK(p != 0);
-  if (p) {
-    CHECK_EQ_STR(p->pw_name, "<unavail>");
-    CHECK_EQ_INT(p->pw_uid, 0);
-    CHECK_EQ_INT(p->pw_gid, 0);
-    CHECK_EQ_STR(p->pw_dir, "");
-    CHECK_EQ_STR(p->pw_shell, "");
-    CHECK_EQ_STR(p->pw_passwd, "");
-  }
+  records::same(getpwuid(0), {"<unavail>", "", 0, 0, "", "", "", "", ""});
   struct group *g = getgrgid(0);
   CHECK(g != 0);
   if (g) {
@@ -71,7 +63,7 @@ static void table() {
   CHECK_EQ_STR(m_siddomain(0), "");
   CHECK(m_siduser(-1) == 0 && m_siddomain(m_sidcount) == 0 && m_sidsid(m_sidcount) == 0);
   CHECK(getpwuid((uid_t)m_sidcount) == 0);
-  p = getpwnam("<unavail>");                  // names given back find their entry
+  struct passwd *p = getpwnam("<unavail>");   // names given back find their entry
   CHECK(p != 0 && p->pw_uid == 0);
   CHECK(getgrgid(60000) == 0);
 
@@ -210,7 +202,7 @@ static void accounts() {
       CHECK_EQ_INT(getgid(), 0);
       CHECK_EQ_INT(getegid(), 0);
       // Wine's NetUserGetInfo has no level 2 (2140): the home stays empty.
-      CHECK(p->pw_dir != 0);
+      CHECK_EQ_STR(p->pw_dir, "");
       CHECK(m_netusergetinfo != 0);
     }
   }

@@ -9,21 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zeb/win32.h>
+#include "records.h"
 #include "rt.h"
 
-static char root[MAX_PATH], etc[MAX_PATH], passwd[MAX_PATH], group[MAX_PATH];
+static char passwd[MAX_PATH], group[MAX_PATH];
 
 static void fixtures(const char *login) {
-  strcpy(root, testenv::here("users_files_root"));
-  strcpy(etc, root);
-  strcat(etc, "\\etc");
-  strcpy(passwd, etc);
-  strcat(passwd, "\\passwd");
-  strcpy(group, etc);
-  strcat(group, "\\group");
-  CreateDirectoryA(root, 0);
-  CreateDirectoryA(etc, 0);
-
   static char text[2048];
   strcpy(text,
          "ann;x,3;104;10;Ann;/home/ann;shell.exe\n"
@@ -41,7 +32,6 @@ static void fixtures(const char *login) {
   strcat(text, login);
   strcat(text, ";secret;300;301;The login;/home/me;zsx.exe\n");
   strcat(text, "last;;65537;2\n");
-  CHECK_EQ_INT(testenv::writefile(passwd, text), 0);
 
   static char gtext[2048];
   strcpy(gtext,
@@ -60,39 +50,18 @@ static void fixtures(const char *login) {
   strcat(gtext, "\nwide;;50;");
   for (int i = 0; i < 502; ++i) strcat(gtext, "m");
   strcat(gtext, "\nempty;;40;\n");
-  CHECK_EQ_INT(testenv::writefile(group, gtext), 0);
+  records::etcfiles("users_files_root", text, gtext, passwd, group);
 }
 
 static void users() {
-  struct passwd *p = getpwnam("ann");
-  CHECK(p != 0);
-  if (p) {
-    CHECK_EQ_STR(p->pw_name, "ann");
-    CHECK_EQ_STR(p->pw_passwd, "x");
-    CHECK_EQ_STR(p->pw_age, "3");
-    CHECK_EQ_INT(p->pw_uid, 104);
-    CHECK_EQ_INT(p->pw_gid, 10);
-    CHECK_EQ_STR(p->pw_gecos, "Ann");
-    CHECK_EQ_STR(p->pw_dir, "/home/ann");
-    CHECK_EQ_STR(p->pw_shell, "shell.exe");
-    CHECK_EQ_STR(p->pw_comment, "");
-  }
+  records::same(getpwnam("ann"), {"ann", "x", 104, 10, "3", "", "Ann", "/home/ann", "shell.exe"});
   CHECK(getpwnam("Ann") == 0);       // names are case-sensitive
   CHECK(getpwnam("an") == 0);
   CHECK(getpwnam("nobody") == 0);
 
-  p = getpwuid(7);                    // missing fields are empty
-  CHECK(p != 0);
-  if (p) {
-    CHECK_EQ_STR(p->pw_name, "bob");
-    CHECK_EQ_STR(p->pw_passwd, "");
-    CHECK_EQ_STR(p->pw_age, "");
-    CHECK_EQ_INT(p->pw_gid, 8);
-    CHECK_EQ_STR(p->pw_gecos, "");
-    CHECK_EQ_STR(p->pw_dir, "");
-    CHECK_EQ_STR(p->pw_shell, "");
-  }
-  p = getpwnam("odd");                // digits up to the first other character
+  // Missing fields are empty.
+  records::same(getpwuid(7), {"bob", "", 7, 8, "", "", "", "", ""});
+  struct passwd *p = getpwnam("odd");  // digits up to the first other character
   CHECK(p != 0);
   if (p) {
     CHECK_EQ_INT(p->pw_uid, 12);
@@ -215,7 +184,6 @@ int main() {
   const char *login = getlogin();
   CHECK(login != 0 && *login);
   fixtures(login ? login : "nologin");
-  testenv::set("ROOTDIR", root);
 
   users();
   groups();

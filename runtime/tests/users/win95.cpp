@@ -2,29 +2,19 @@
 // files under ROOTDIR without VX_NTSECURITYINFO_OFF, and file owners are 0.
 #include <check.h>
 #include <grp.h>
-#include <misc/testenv.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zeb/win32.h>
+#include "records.h"
 #include "rt.h"
 
 int main() {
   CHECK(getenv("VX_NTSECURITYINFO_OFF") == 0);
-  char root[MAX_PATH], etc[MAX_PATH], passwd[MAX_PATH], group[MAX_PATH];
-  strcpy(root, testenv::here("users_win95_root"));
-  strcpy(etc, root);
-  strcat(etc, "\\etc");
-  strcpy(passwd, etc);
-  strcat(passwd, "\\passwd");
-  strcpy(group, etc);
-  strcat(group, "\\group");
-  CreateDirectoryA(root, 0);
-  CreateDirectoryA(etc, 0);
-  CHECK_EQ_INT(testenv::writefile(passwd, "dora;;5;6;Dora;/home/dora;sh\n"), 0);
-  CHECK_EQ_INT(testenv::writefile(group, "crew;;6;dora\n"), 0);
-  testenv::set("ROOTDIR", root);
+  char passwd[MAX_PATH], group[MAX_PATH];
+  records::etcfiles("users_win95_root", "dora;;5;6;Dora;/home/dora;sh\n", "crew;;6;dora\n", passwd, group);
 
   m_ntsecset();
   CHECK_EQ_INT(m_ntsecurity.win95, 1);

@@ -5,6 +5,7 @@
 // 00:00 of the local clock; 0 is the invalid time. Both are plain values.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 namespace owl {
@@ -47,12 +48,7 @@ public:
   TDate operator-(int64_t days) const { return *this + (-days); }
   TDate& operator++() { *this = *this + 1; return *this; }
 
-  friend bool operator==(TDate a, TDate b) { return a.jdn_ == b.jdn_; }
-  friend bool operator!=(TDate a, TDate b) { return a.jdn_ != b.jdn_; }
-  friend bool operator<(TDate a, TDate b) { return a.jdn_ < b.jdn_; }
-  friend bool operator<=(TDate a, TDate b) { return a.jdn_ <= b.jdn_; }
-  friend bool operator>(TDate a, TDate b) { return a.jdn_ > b.jdn_; }
-  friend bool operator>=(TDate a, TDate b) { return a.jdn_ >= b.jdn_; }
+  friend auto operator<=>(const TDate&, const TDate&) = default;
 
   // Leap year of the Gregorian calendar; a year below 100 means 1900 plus it.
   static bool IsLeapYear(int year);
@@ -95,12 +91,7 @@ public:
   TTime& operator+=(int64_t seconds) { *this = *this + seconds; return *this; }
   TTime& operator-=(int64_t seconds) { *this = *this - seconds; return *this; }
 
-  friend bool operator==(TTime a, TTime b) { return a.secs_ == b.secs_; }
-  friend bool operator!=(TTime a, TTime b) { return a.secs_ != b.secs_; }
-  friend bool operator<(TTime a, TTime b) { return a.secs_ < b.secs_; }
-  friend bool operator<=(TTime a, TTime b) { return a.secs_ <= b.secs_; }
-  friend bool operator>(TTime a, TTime b) { return a.secs_ > b.secs_; }
-  friend bool operator>=(TTime a, TTime b) { return a.secs_ >= b.secs_; }
+  friend auto operator<=>(const TTime&, const TTime&) = default;
 
 private:
   uint32_t secs_ = 0;
