@@ -182,25 +182,46 @@ Entry dyn_lit[kLenRoom], dyn_dist[kDistRoom];
 const Entry *lit_tab, *dist_tab;
 unsigned lit_root, dist_root;
 
-unsigned crc_table[256];
+// CRC-32 eight bytes at a time: table k holds the CRC of a byte followed by
+// k zero bytes.
+unsigned crc_tables[8][256];
 bool crc_ready;
 
 void make_crc_table() {
   for (unsigned i = 0; i < 256; ++i) {
     unsigned c = i;
     for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    crc_table[i] = c;
+    crc_tables[0][i] = c;
   }
+  for (unsigned i = 0; i < 256; ++i)
+    for (int t = 1; t < 8; ++t) {
+      unsigned c = crc_tables[t - 1][i];
+      crc_tables[t][i] = crc_tables[0][c & 0xFF] ^ (c >> 8);
+    }
   crc_ready = true;
 }
 
 unsigned crc_update(unsigned c, const unsigned char *p, unsigned n) {
   c = ~c;
-  while (n--) c = crc_table[(c ^ *p++) & 0xFF] ^ (c >> 8);
+  while (n && ((unsigned long)p & 3)) {
+    c = crc_tables[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+    --n;
+  }
+  while (n >= 8) {
+    unsigned a, b;
+    memcpy(&a, p, 4);
+    memcpy(&b, p + 4, 4);
+    a ^= c;
+    c = crc_tables[7][a & 0xFF] ^ crc_tables[6][(a >> 8) & 0xFF] ^ crc_tables[5][(a >> 16) & 0xFF] ^
+        crc_tables[4][a >> 24] ^ crc_tables[3][b & 0xFF] ^ crc_tables[2][(b >> 8) & 0xFF] ^
+        crc_tables[1][(b >> 16) & 0xFF] ^ crc_tables[0][b >> 24];
+    p += 8;
+    n -= 8;
+  }
+  while (n--) c = crc_tables[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
   return ~c;
 }
 
-// Refills the input buffer; false at the real end of the input.
 // A failing callback (its report made) ends the stream like its end, but
 // without an error text of the codec's own.
 bool refill() {
@@ -368,16 +389,107 @@ inline bool run_copy() {
 }
 
 // Decodes one Huffman block: 0 at its end, kWindowReady when the window is
-// full (the place is kept), else an error code.
+// full (the place is kept), else an error code. The common case works on
+// local copies of the bit buffer and refills two bytes at a time while the
+// input buffer holds enough; near its end it goes through the careful path.
 int decode_huffman() {
   if (copy_len && !run_copy()) return kWindowReady;
   const Entry *lt = lit_tab, *dt = dist_tab;
-  unsigned lr = lit_root, dr = dist_root;
+  const unsigned lmask = (1u << lit_root) - 1, dmask = (1u << dist_root) - 1;
+  const unsigned lr = lit_root, dr = dist_root;
+  unsigned char *win = window;
   for (;;) {
     if (wpos == kWinSize) return kWindowReady;
-    const Entry &e = lookup(lt, lr);
+    Entry e;
+    if (inlen - inpos >= 8) {
+      // Fast path: at least 8 input bytes are here, enough for one whole
+      // length/distance pair (at most 48 bits) after the refills below.
+      unsigned bb = bitbuf, bc = bitcnt, ip = inpos;
+      const unsigned char *in = inbuf;
+      if (bc < 15) {
+        bb |= ((unsigned)in[ip] | (unsigned)in[ip + 1] << 8) << bc;
+        ip += 2;
+        bc += 16;
+      }
+      e = lt[bb & lmask];
+      if (e.op & kSub) {
+        bb >>= lr;
+        bc -= lr;
+        e = lt[e.val + (bb & ((1u << (e.op & 0x0F)) - 1))];
+      }
+      bb >>= e.bits;
+      bc -= e.bits;
+      if (e.op == kLit) {
+        win[wpos++] = (unsigned char)e.val;
+        bitbuf = bb;
+        bitcnt = bc;
+        inpos = ip;
+        continue;
+      }
+      if (e.op == kEob) {
+        bitbuf = bb;
+        bitcnt = bc;
+        inpos = ip;
+        return 0;
+      }
+      if ((e.op & 0xF0) != kBase) return 5;
+      unsigned len = e.val, ex = e.op & 0x0F;
+      if (bc < 15) {
+        bb |= ((unsigned)in[ip] | (unsigned)in[ip + 1] << 8) << bc;
+        ip += 2;
+        bc += 16;
+      }
+      len += bb & ((1u << ex) - 1);
+      bb >>= ex;
+      bc -= ex;
+      if (bc < 15) {
+        bb |= ((unsigned)in[ip] | (unsigned)in[ip + 1] << 8) << bc;
+        ip += 2;
+        bc += 16;
+      }
+      Entry d = dt[bb & dmask];
+      if (d.op & kSub) {
+        bb >>= dr;
+        bc -= dr;
+        d = dt[d.val + (bb & ((1u << (d.op & 0x0F)) - 1))];
+      }
+      bb >>= d.bits;
+      bc -= d.bits;
+      if ((d.op & 0xF0) != kBase) return 5;
+      unsigned dist = d.val;
+      ex = d.op & 0x0F;
+      if (bc < 13) {
+        bb |= ((unsigned)in[ip] | (unsigned)in[ip + 1] << 8) << bc;
+        ip += 2;
+        bc += 16;
+      }
+      dist += bb & ((1u << ex) - 1);
+      bb >>= ex;
+      bc -= ex;
+      bitbuf = bb;
+      bitcnt = bc;
+      inpos = ip;
+      // A distance beyond what this member has produced reaches nothing.
+      if (!member_has_window && dist > member_out + wpos) return 5;
+      unsigned from = (wpos - dist) & kWinMask;
+      if (len <= kWinSize - wpos && from < wpos && dist >= len) {
+        unsigned char *o = win + wpos, *f = win + from;
+        if (len <= 16)
+          for (unsigned k = 0; k < len; ++k) o[k] = f[k];
+        else
+          memcpy(o, f, len);
+        wpos += len;
+        continue;
+      }
+      copy_len = len;
+      copy_dist = dist;
+      if (!run_copy()) return kWindowReady;
+      continue;
+    }
+    // Careful path: the input may end inside this code.
+    e = lookup(lt, lr);
     if (e.op == kLit) {
-      window[wpos++] = (unsigned char)e.val;
+      win[wpos++] = (unsigned char)e.val;
       continue;
     }
     if (e.op == kEob) return 0;
@@ -385,12 +497,11 @@ int decode_huffman() {
     unsigned len = e.val;
     unsigned ex = e.op & 0x0F;
     if (ex) len += take(ex);
-    const Entry &d = lookup(dt, dr);
+    const Entry &d = lookup(dt, dist_root);
     if ((d.op & 0xF0) != kBase) return 5;
     unsigned dist = d.val;
     ex = d.op & 0x0F;
     if (ex) dist += take(ex);
-    // A distance beyond what this member has produced reaches nothing.
     if (!member_has_window && dist > member_out + wpos) return 5;
     copy_len = len;
     copy_dist = dist;

@@ -1,10 +1,12 @@
 // The LZW expander for .Z streams, and the front door of the gzip expander.
 //
 // Codes are read in groups of `width` bytes (eight codes a group); a clear
-// code or a change of width abandons the rest of the group. A callback that
-// delivers a group in parts is not at its end: the codes that the part holds
-// are decoded, what was produced is handed out, and the next call fetches the
-// rest of the group. Only a callback result of 0 ends the stream.
+// code or a change of width abandons the rest of the group. Input comes from
+// the callback into a buffer, asked for only when a byte is needed. A
+// callback that delivers fewer bytes than asked is not at its end: when a
+// group then lacks bytes, what was produced is handed out first and the next
+// call fetches the rest of the group. Only a callback result of 0 ends the
+// stream.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -41,7 +43,13 @@ bool clear_flag;
 
 unsigned short *prefix;
 unsigned char *suffix;
-unsigned table_size;       // entries in prefix and suffix
+unsigned short *lengths;   // the length of each entry's string
+unsigned table_size;       // entries in prefix, suffix and lengths
+
+constexpr unsigned kInSize = 4096;
+unsigned char *inbuf;
+unsigned inpos, inlen;
+bool last_short;           // the last callback call gave fewer bytes than asked
 
 unsigned char *stack;      // strings are built from the top downwards
 unsigned stack_size;
@@ -53,6 +61,7 @@ unsigned pending_len;
 unsigned char group[kMaxBits + 2];
 unsigned group_have;       // bytes of the group delivered so far
 unsigned group_want;       // bytes the group should hold (its width)
+unsigned group_bits;       // group_have * 8
 unsigned bit_offset;
 int short_state;           // 0 whole group, 1 short group, 2 short and reported
 
@@ -81,13 +90,17 @@ bool get_tables(unsigned entries) {
   if (prefix && table_size >= entries) return true;
   free(prefix);
   free(suffix);
+  free(lengths);
   prefix = (unsigned short *)malloc(entries * sizeof *prefix);
   suffix = (unsigned char *)malloc(entries);
-  if (!prefix || !suffix) {
+  lengths = (unsigned short *)malloc(entries * sizeof *lengths);
+  if (!prefix || !suffix || !lengths) {
     free(prefix);
     free(suffix);
+    free(lengths);
     prefix = nullptr;
     suffix = nullptr;
+    lengths = nullptr;
     table_size = 0;
     return false;
   }
@@ -95,30 +108,62 @@ bool get_tables(unsigned entries) {
   return true;
 }
 
-// The next code, or kEnd, kPause (only when may_pause), kFail.
+// Moves up to n bytes of input to p, calling the callback when the buffer is
+// empty. The count moved; 0 at the end (kEnd in *why), -1 on a failure, or 0
+// with kPause when the buffer is empty after a short callback read and the
+// caller may stop for now.
+int take_input(unsigned char *p, unsigned n, bool may_pause, int *why) {
+  if (inpos == inlen) {
+    if (last_short && may_pause) {
+      last_short = false;
+      *why = kPause;
+      return 0;
+    }
+    int r = reader(inbuf, (int)kInSize);
+    if (r < 0 || r > (int)kInSize) {
+      *why = kFail;
+      return -1;
+    }
+    if (r == 0) {
+      *why = kEnd;
+      return 0;
+    }
+    inpos = 0;
+    inlen = (unsigned)r;
+    last_short = r < (int)kInSize;
+  }
+  unsigned m = inlen - inpos;
+  if (m > n) m = n;
+  memcpy(p, inbuf + inpos, m);
+  inpos += m;
+  return (int)m;
+}
+
+// The next code, or kEnd, kPause (only when may_pause), kFail. The common
+// case (a code inside the current group) is taken inline by expand_read.
 int next_code(bool may_pause) {
   for (;;) {
     bool change = clear_flag || free_code > maxcode;
-    if (!change && group_have * 8 >= bit_offset + (unsigned)width) {
+    if (!change && group_bits >= bit_offset + (unsigned)width) {
       unsigned o = bit_offset;
       const unsigned char *b = group + (o >> 3);
       unsigned v = (unsigned)b[0] | (unsigned)b[1] << 8 | (unsigned)b[2] << 16;
       bit_offset = o + width;
       return (int)((v >> (o & 7)) & ((1u << width) - 1));
     }
+    int why = 0;
     if (short_state) {
       // The group lacks bytes: they come next in the stream, whether its
       // codes are still wanted or the group is being abandoned.
-      if (short_state == 1 && may_pause) {
-        short_state = 2;
-        return kPause;
-      }
-      int r = reader(group + group_have, (int)(group_want - group_have));
+      int r = take_input(group + group_have, group_want - group_have, may_pause && short_state == 1, &why);
       if (r < 0) return kFail;
-      if (r == 0) return kEnd;
-      if ((unsigned)r > group_want - group_have) return kFail;
+      if (r == 0) {
+        if (why == kPause) short_state = 2;
+        return why;
+      }
       group_have += r;
-      short_state = group_have < group_want ? 1 : 0;
+      group_bits = group_have * 8;
+      if (group_have == group_want) short_state = 0;
       continue;
     }
     if (free_code > maxcode) {
@@ -131,13 +176,22 @@ int next_code(bool may_pause) {
       clear_flag = false;
     }
     memset(group, 0, sizeof group);
-    int r = reader(group, width);
-    if (r < 0) return kFail;
-    if (r == 0) return kEnd;
-    if (r > width) return kFail;
-    group_have = r;
     group_want = width;
     bit_offset = 0;
+    group_have = group_bits = 0;
+    int r;
+    if (inlen - inpos >= (unsigned)width) {
+      memcpy(group, inbuf + inpos, width);
+      inpos += width;
+      r = width;
+    } else {
+      // A group is taken whole or not at all when the stream ends here.
+      r = take_input(group, width, false, &why);
+      if (r < 0) return kFail;
+      if (r == 0) return kEnd;
+    }
+    group_have = r;
+    group_bits = group_have * 8;
     short_state = group_have < group_want ? 1 : 0;
   }
 }
@@ -177,7 +231,8 @@ int expand_open(codec_read_fn rd) {
       return -1;
     }
     if (bits == kInitBits) bits = 10;
-    if (!get_stack() || !get_tables(1u << bits)) {
+    if (!inbuf) inbuf = (unsigned char *)malloc(kInSize);
+    if (!inbuf || !get_stack() || !get_tables(1u << bits)) {
       codec_experr = 4;
       return -1;
     }
@@ -188,8 +243,11 @@ int expand_open(codec_read_fn rd) {
     started = finished = failed = false;
     clear_flag = true;
     pending_len = 0;
-    group_have = group_want = bit_offset = 0;
+    group_have = group_want = group_bits = bit_offset = 0;
     short_state = 0;
+    inpos = inlen = 0;
+    last_short = false;
+    for (unsigned i = 0; i < 256; ++i) lengths[i] = 1;
     codec_experr = 0;
     return 1;
   }
@@ -226,15 +284,24 @@ int expand_read(void *buf, int n) {
     oldcode = -1;
   }
   while (made < want) {
-    int code = next_code(made > 0);
-    if (code == kPause) break;
-    if (code == kEnd) {
-      finished = true;
-      break;
-    }
-    if (code == kFail) {
-      failed = true;
-      return -1;
+    int code;
+    unsigned o = bit_offset;
+    if (!clear_flag && free_code <= maxcode && group_bits >= o + (unsigned)width) {
+      const unsigned char *b = group + (o >> 3);
+      unsigned v = (unsigned)b[0] | (unsigned)b[1] << 8 | (unsigned)b[2] << 16;
+      bit_offset = o + width;
+      code = (int)((v >> (o & 7)) & ((1u << width) - 1));
+    } else {
+      code = next_code(made > 0);
+      if (code == kPause) break;
+      if (code == kEnd) {
+        finished = true;
+        break;
+      }
+      if (code == kFail) {
+        failed = true;
+        return -1;
+      }
     }
     if (oldcode < 0) {
       // The first code of the stream stands for a byte.
@@ -250,57 +317,62 @@ int expand_read(void *buf, int n) {
       continue;
     }
     unsigned c = (unsigned)code;
-    unsigned char *top = stack + stack_size;
-    unsigned char *p = top;
+    bool repeat = false;   // the code just being defined: old string + its first byte
+    unsigned len;
     if (free_code != 0 && c >= free_code) {
       if (c > free_code) return corrupt();
-      *--p = finchar;
-      c = (unsigned)oldcode;
+      repeat = true;
+      len = lengths[oldcode] + 1u;
+    } else {
+      len = lengths[c];
     }
-    while (c >= 256) {
-      if (p == stack) {
-        // No string is longer than the table; a longer chain is damage.
-        if ((unsigned)(top - p) > table_size) return corrupt();
-        p = grow_stack(p);
+    unsigned room = want - made;
+    if (len <= room) {
+      // The string goes straight into the caller's buffer, last byte first.
+      unsigned char *e = out + made + len;
+      if (repeat) {
+        *--e = finchar;
+        c = (unsigned)oldcode;
+      }
+      while (c >= 256) {
+        *--e = suffix[c];
+        c = prefix[c];
+      }
+      *--e = (unsigned char)c;
+      made += len;
+    } else {
+      // Too long for what is asked: built on the stack, the rest kept.
+      while (stack_size < len) {
+        unsigned char *p = grow_stack(stack + stack_size);
         if (!p) {
           codec_experr = 4;
           failed = true;
           return -1;
         }
-        top = stack + stack_size;
       }
-      *--p = suffix[c];
-      c = prefix[c];
-    }
-    if (p == stack) {
-      p = grow_stack(p);
-      if (!p) {
-        codec_experr = 4;
-        failed = true;
-        return -1;
+      unsigned char *e = stack + len;
+      if (repeat) {
+        *--e = finchar;
+        c = (unsigned)oldcode;
       }
-      top = stack + stack_size;
+      while (c >= 256) {
+        *--e = suffix[c];
+        c = prefix[c];
+      }
+      *--e = (unsigned char)c;
+      memcpy(out + made, stack, room);
+      made = want;
+      pending = stack + room;
+      pending_len = len - room;
     }
     finchar = (unsigned char)c;
-    *--p = finchar;
     if (free_code != 0) {
       prefix[free_code] = (unsigned short)oldcode;
       suffix[free_code] = finchar;
+      lengths[free_code] = (unsigned short)(lengths[oldcode] + 1u);
       free_code = free_code == maxmaxcode ? 0 : free_code + 1;
     }
     oldcode = code;
-    unsigned len = (unsigned)(top - p);
-    unsigned room = want - made;
-    if (len <= room) {
-      if (len == 1) out[made] = *p;
-      else memcpy(out + made, p, len);
-      made += len;
-    } else {
-      memcpy(out + made, p, room);
-      made = want;
-      pending = p + room;
-      pending_len = len - room;
-    }
   }
   return (int)made;
 }
@@ -317,10 +389,14 @@ int expand_close(int keep) {
   if (!keep) {
     free(prefix);
     free(suffix);
+    free(lengths);
     free(stack);
+    free(inbuf);
     prefix = nullptr;
     suffix = nullptr;
+    lengths = nullptr;
     stack = nullptr;
+    inbuf = nullptr;
     table_size = stack_size = 0;
   }
   lzw_open = false;
