@@ -159,6 +159,11 @@ def t_edges():
     d = bytes(random.Random(9).getrandbits(8) for _ in range(5000))
     z, _ = compress(d, 9)
     T.check_eq(expand(z)[:2], (0, d), "a 9-bit stream")
+    # Strings longer than the stack's first 2000 bytes, handed out in pieces.
+    d = b"a" * 2500000
+    z, _ = compress(d, 16)
+    for n in ("1", "999", "65536"):
+        T.check_eq(expand(z, "-n", n)[:2], (0, d), "strings of over 2000 bytes, read %s at a time" % n)
     # A full 16-bit table of 65536 entries without clears (the peers' way).
     d = bytes(random.Random(16).getrandbits(8) for _ in range(200000))
     z = lzw_encode_noclear(d, 16)
