@@ -51,7 +51,9 @@ static Cell **deferred;
 static size_t ndeferred, capdeferred;
 static void **deferred_buf;
 static size_t ndeferred_buf, capdeferred_buf;
-static const size_t small_cell = offsetof(Cell, name) + 8;
+// A cell without a name is never in the symbol table: it ends before the
+// table links.
+static const size_t small_cell = offsetof(Cell, bprev);
 
 static void release_cell_contents(Cell *c) {
   if ((c->flags & (FSTR | FALLOC)) == (FSTR | FALLOC)) free(c->str);
@@ -76,9 +78,13 @@ Cell *alloc_cell(int kind, size_t namelen) {
       tstack = (Cell **)xrealloc(tstack, tcap * sizeof *tstack);
     }
     tstack[ttop++] = c;
+  } else if (namelen == 0) {
+    c = (Cell *)xalloc(small_cell);
   } else {
-    size_t room = namelen + 1 > 8 ? namelen + 1 : 8;
-    c = (Cell *)xalloc(offsetof(Cell, name) + room);
+    c = (Cell *)xalloc(offsetof(Cell, name) + namelen + 1);
+    c->bprev = nullptr;
+    c->inext = nullptr;
+    c->name[0] = 0;
   }
   c->kind = (uint16_t)kind;
   c->flags = FNONTOK;
@@ -88,9 +94,6 @@ Cell *alloc_cell(int kind, size_t namelen) {
   c->right = nullptr;
   c->str = nullptr;
   c->len = 0;
-  c->bprev = nullptr;
-  c->inext = nullptr;
-  c->name[0] = 0;
   return c;
 }
 
@@ -160,7 +163,9 @@ void detach_buffer_refs() {
 }
 
 Cell *new_tree_node(int kind, Cell *left, Cell *right) {
-  Cell *c = alloc_cell(kind, 0);
+  Cell *c = (Cell *)xalloc(offsetof(Cell, len));
+  c->kind = (uint16_t)kind;
+  c->flags = FNONTOK;
   c->left = left;
   c->right = right;
   c->line = running ? (current_node ? current_node->line : 0) : lex_token_line;

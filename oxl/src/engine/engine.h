@@ -44,16 +44,17 @@ enum : uint16_t {
 struct Cell;
 typedef Cell *(*builtin_fn)(Cell *args, Cell *node);
 
+// Interior tree nodes end after the value word (they never carry a length,
+// a literal number or a link); cells without a name end before the table
+// links.
 struct Cell {
   uint16_t kind;
   uint16_t flags;
-  int32_t literal;
-  Cell *link;  // bucket chain; PARAM symbols: the bound cell
   union {
     Cell *left;
     uintptr_t hash;   // symbols: byte sum of the name
     uintptr_t depth;  // locals: call depth
-    char *src;        // REGEX nodes: source text
+    char *src;        // REGEX nodes, real constants: source text
   };
   Cell *right;
   union {
@@ -71,8 +72,10 @@ struct Cell {
     };
     double dval;
   };
+  int32_t literal;
+  Cell *link;   // bucket chain; PARAM symbols: the bound cell; temporaries: free list
   Cell *bprev;  // previous cell in the bucket (NULL at the head)
-  Cell *inext;  // next cell in the name index chain
+  Cell *inext;  // next cell in the name index chain; locals: the cell stood for
   char name[8];
 };
 

@@ -272,9 +272,7 @@ static Cell *make_regex(const char *text, size_t len) {
   Cell *r = alloc_cell(REGEX, 0);
   r->src = xstrndup(text, len);
   r->re = nullptr;
-  r->line = lex_line;
   if (lex_compile_regex) compile_regex_node(r);
-  r->src = r->src;
   return r;
 }
 
