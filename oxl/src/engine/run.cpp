@@ -516,7 +516,12 @@ void run_end_and_exit(int status) {
     run_pattern_actions(program_list);
   }
   close_all_streams();
-  if (stdin_main_at_exit) fflush(stdin);
+  // input read ahead but not used goes back to the file
+  if (stdin_main_at_exit) {
+    long pos = ftell(stdin);
+    fflush(stdin);
+    if (pos >= 0) lseek(fileno(stdin), pos, SEEK_SET);
+  }
   if (fflush(stdout) == EOF || ferror(stdout)) {
     running = 1;
     fatal_sys("error on print");
