@@ -19,7 +19,6 @@ m_child *m_children;
 int m_nchildren;
 unsigned long long m_childutime, m_childstime;
 struct m_winmode_rec m_winmode;
-unsigned long m_createflags;
 
 namespace {
 
@@ -289,15 +288,3 @@ extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[])
   CloseHandle(section);
   return pid;
 }
-
-extern "C" int m_newgroup(void) {
-  m_createflags = CREATE_NEW_PROCESS_GROUP;
-  return 0;
-}
-
-extern "C" int m_samegroup(void) {
-  m_createflags = 0;
-  return 0;
-}
-
-extern "C" pid_t getpid(void) { return (pid_t)GetCurrentProcessId(); }
