@@ -8,6 +8,9 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <regex.h>
+#include <zeb/locale.h>
+#include <zeb/regex.h>
+#include <zeb/stdio.h>
 
 // Kinds; the same numbers are the parser's tokens and are written into bound
 // programs.

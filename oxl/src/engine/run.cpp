@@ -384,6 +384,8 @@ FILE *next_input_file() {
       pending_exit = 1;
       continue;
     }
+    // large reads: fewer system calls for big inputs
+    setvbuf(fp, nullptr, _IOFBF, 65536);
     set_string(v_FILENAME, fname, FTAKE, strlen(fname));
     if ((v_FNR->flags & (FINT | FSTR | FREAL)) == FINT) v_FNR->ival = 0;
     else exprreduce(node_fnr_zero);
@@ -391,6 +393,7 @@ FILE *next_input_file() {
   }
   if (!operand_seen) {
     operand_seen = 1;
+    setvbuf(stdin, nullptr, _IOFBF, 65536);
     set_string(v_FILENAME, "-", FALLOC, 1);
     if ((v_FNR->flags & (FINT | FSTR | FREAL)) == FINT) v_FNR->ival = 0;
     else exprreduce(node_fnr_zero);
