@@ -79,19 +79,22 @@ static Cell *symtab_entry(Cell *subs) {
   }
 }
 
+// Puts a new element at the head of its array's chain.
+static void link_element(Cell *array, Cell *e) {
+  e->flags |= FINARRAY;
+  e->left = nullptr;
+  e->right = array->right;
+  if (array->right) array->right->left = e;
+  array->right = e;
+}
+
 Cell *find_element(Cell *array, Cell *subs, int create) {
   size_t klen;
   int alloc;
   char *key = element_key(subs, array->name, array_depth(array), &klen, &alloc);
   Cell *e = lookup_symbol_n(key, klen, !create);
   if (alloc) free(key);
-  if (e && create && !(e->flags & FINARRAY)) {
-    e->flags |= FINARRAY;
-    e->left = nullptr;
-    e->right = array->right;
-    if (array->right) array->right->left = e;
-    array->right = e;
-  }
+  if (e && create && !(e->flags & FINARRAY)) link_element(array, e);
   return e;
 }
 
@@ -118,13 +121,7 @@ Cell *element_named(Cell *array, const char *key, size_t keylen, int create) {
   name[total] = 0;
   Cell *e = lookup_symbol_n(name, total, !create);
   if (name != buf) free(name);
-  if (e && create && !(e->flags & FINARRAY)) {
-    e->flags |= FINARRAY;
-    e->left = nullptr;
-    e->right = array->right;
-    if (array->right) array->right->left = e;
-    array->right = e;
-  }
+  if (e && create && !(e->flags & FINARRAY)) link_element(array, e);
   return e;
 }
 
