@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <zeb/msg.h>
+#include <zeb/stdio.h>
 #include "codec.h"
 
 namespace {

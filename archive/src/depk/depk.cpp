@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zeb/msg.h>
+#include <zeb/path.h>
+#include <zeb/stdio.h>
 
 namespace {
 constexpr int kNoSuffixFlag = 0x10;   // m_fsflags: the volume does not keep case

@@ -18,6 +18,9 @@
 #include <utime.h>
 #include <zeb/flagsep.h>
 #include <zeb/msg.h>
+#include <zeb/path.h>
+#include <zeb/signal.h>
+#include <zeb/stdio.h>
 #include <zeb/win32.h>
 #include "codec.h"
 
