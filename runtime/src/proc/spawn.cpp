@@ -145,7 +145,10 @@ extern "C" char *m_childenv(char *const envp[], void *block) {
   return out;
 }
 
-extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[]) {
+namespace {
+// raw_last: the last argument goes onto the command line as it stands (the
+// command of a "/c" interpreter, which parses its command line itself).
+int spawn(const char *path, char *const argv[], char *const envp[], bool raw_last) {
   // The program that really runs, and the vector it gets.
   int kind = m_progkind(path);
   const char *interp = nullptr, *sw = nullptr;
@@ -190,7 +193,8 @@ extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[])
   // Sizes of the command line and of the block.
   size_t quoted = 0, raw = 0;
   for (int i = 0; i < nargs; ++i) {
-    quoted += m_quotearg(nullptr, args[i]) + 1;
+    bool as_is = raw_last && i == nargs - 1;
+    quoted += (as_is ? strlen(args[i]) : (size_t)m_quotearg(nullptr, args[i])) + 1;
     raw += strlen(args[i]) + 1;
   }
   char *cmdline = (char *)malloc(quoted + 1);
@@ -216,7 +220,13 @@ extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[])
     dst = put_entry(dst, args[i]);
     if (i) *c++ = ' ';
     char *word = c;
-    c += m_quotearg(c, args[i]);
+    if (raw_last && i == nargs - 1) {
+      size_t n = strlen(args[i]);
+      memcpy(c, args[i], n);
+      c += n;
+    } else {
+      c += m_quotearg(c, args[i]);
+    }
     if (i == 0)
       for (char *p = word; p < c; ++p)
         if (*p == '/') *p = '\\';
@@ -287,4 +297,13 @@ extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[])
   UnmapViewOfFile(view);
   CloseHandle(section);
   return pid;
+}
+}  // namespace
+
+extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[]) {
+  return spawn(path, argv, envp, false);
+}
+
+int m_spawn_shell(const char *shell, char *const argv[], char *const envp[], const char *sw) {
+  return spawn(shell, argv, envp, strcmp(sw, "/c") == 0);
 }

@@ -300,8 +300,9 @@ int main() {
     }
     CHECK(popen("echo x", "q") == nullptr);
 
-    // Without SHELL the interpreter is COMSPEC with "/c"; the command, which
-    // holds a blank, reaches it as one word.
+    // Without SHELL the interpreter is COMSPEC with "/c"; the command reaches
+    // its command line unchanged, after the "/c" (such an interpreter parses
+    // the line itself).
     {
       static char comspec_probe[MAX_PATH + 16];
       sprintf(comspec_probe, "COMSPEC=%s", cmdprobe);
@@ -320,7 +321,7 @@ int main() {
       out[n] = 0;
       close(p[0]);
       CHECK_EQ_INT(status, 0);
-      CHECK_EQ_STR(out, "</c>\r\n<echo \"hi\" there>\r\n");
+      CHECK_EQ_STR(out, "</c>\r\n<echo>\r\n<hi>\r\n<there>\r\n");
       environ = env;
     }
 
@@ -339,6 +340,16 @@ int main() {
         CHECK_EQ_INT(pclose(fp), 0);
       }
       CHECK_EQ_STR(line, "via cmd\n");
+      // Quotes in the command are cmd's own.
+      fp = m_popen("echo \"a  b\" c", "r", comspec, nullptr);
+      CHECK(fp != nullptr);
+      line[0] = 0;
+      if (fp) {
+        fgets(line, sizeof line, fp);
+        CHECK_EQ_INT(pclose(fp), 0);
+      }
+      CHECK_EQ_STR(line, "\"a  b\" c\n");
+      CHECK_EQ_INT(m_system("if \"a b\"==\"a b\" exit 5", comspec, nullptr), 0x500);
     }
     environ = saved;
   }
