@@ -50,7 +50,9 @@ def run(prog, *args, stdin=b"", cwd=None, env=None, timeout=120, launch=False):
 
 
 def scratch(name):
-    d = os.path.join(os.getcwd(), "scratch-" + name)
+    """A fresh directory for one test: the script's name and the test's."""
+    script = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    d = os.path.join(os.getcwd(), "scratch-%s-%s" % (script, name))
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(d)
     return d
