@@ -49,6 +49,13 @@ def run(prog, *args, stdin=b"", cwd=None, env=None, timeout=120, launch=False):
     return code, r.stdout, r.stderr
 
 
+def parallel(calls, workers=6):
+    """The results of the calls, run a few at a time."""
+    from concurrent.futures import ThreadPoolExecutor
+    with ThreadPoolExecutor(workers) as pool:
+        return list(pool.map(lambda f: f(), calls))
+
+
 def scratch(name):
     """A fresh directory for one test: the script's name and the test's."""
     script = os.path.splitext(os.path.basename(sys.argv[0]))[0]

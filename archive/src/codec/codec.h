@@ -20,6 +20,9 @@ int expand_read(void *buf, int n);
 int expand_close(int keep);
 // NULL without an error, else a catalog message (or an already formatted text).
 const char *expand_error_text(void);
+// 1 when a gzip member has ended and the next read looks for another: a
+// reader whose input has no more just then may end the stream.
+int expand_between_members(void);
 
 // 0 or -1. width: the largest code width, 9-16.
 int compress_open(codec_write_fn wr, int width);

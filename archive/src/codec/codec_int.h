@@ -15,5 +15,6 @@ int inflate_open(codec_read_fn rd, const unsigned char *head3);
 int inflate_read(void *buf, int n);
 int inflate_close(int keep);
 const char *inflate_error_text(void);
+int inflate_between_members(void);
 
 #endif

@@ -750,6 +750,8 @@ int inflate_close(int keep) {
   return 0;
 }
 
+int inflate_between_members(void) { return is_open && state == kAfterMember && waiting == 0; }
+
 const char *inflate_error_text(void) {
   switch (codec_experr) {
   case 9: return "4031##incomplete huffman table";

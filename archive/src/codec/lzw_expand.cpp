@@ -404,6 +404,8 @@ int expand_close(int keep) {
   return 0;
 }
 
+int expand_between_members(void) { return gzip_open && inflate_between_members(); }
+
 const char *expand_error_text(void) {
   static char formatted[120];
   switch (codec_experr) {

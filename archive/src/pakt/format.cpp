@@ -220,7 +220,8 @@ int read_member_header(member_header **hp) {
     if (opt.extra_word) p += 2;
     hdr.filesize = get32(p);
   }
-  if (hdr.namesize > (unsigned)kNameMax) {
+  // The name and its NUL must fit the buffer: names of up to 260 characters.
+  if (hdr.namesize > (unsigned)kNameMax + 1) {
     fprintf(stderr, msg(1165, "%s: archive file name >%d characters\n"), m_progname, kNameMax);
     return -1;
   }

@@ -235,8 +235,16 @@ int write_block(unsigned n) {
 
 int compressed_read_cb(void *buf, int n) {
   if (cpos == cend) {
-    int r = medium_read(cblock, opt.blocksize);
-    if (r < 0) return -1;
+    int r;
+    if (expand_between_members()) {
+      // After a whole gzip member the end of the medium ends the stream:
+      // the archive in it is then cut short, not continued elsewhere.
+      r = dev_read(arc_fd, cblock, opt.blocksize);
+      if (r <= 0) return 0;
+    } else {
+      r = medium_read(cblock, opt.blocksize);
+      if (r < 0) return -1;
+    }
     ++ccount;
     cpos = 0;
     cend = (unsigned)r;
