@@ -244,7 +244,9 @@ int set_attributes(const char *name, const struct stat *st, bool is_dir) {
   if (chmod(name, st->st_mode & ~0xC00) < 0) {
     m_warn(msg(1170, "%s: cannot set mode"), name);
     r = 1;
-  } else if ((st->st_mode & 0xE00) && chmod(name, st->st_mode) < 0) {
+  } else if ((st->st_mode & 0xC00) && chmod(name, st->st_mode) < 0) {
+    // (When only the archive bit 0x200 is set the first call gave the whole
+    // mode already.)
     m_warn(msg(1170, "%s: cannot set mode"), name);
     r = 1;
   }
