@@ -442,15 +442,14 @@ def t_compress():
     code, out, err = pakt("-itz", stdin=cut, cwd=d)
     T.check_eq((code, err.decode().replace("\r\n", "\n").splitlines()[-3:-1]),
                (1, ["pakt: decompress: unexpected end of file", "6 blocks"]), "a gzip of a cut archive")
-    # Compressed archives cut at every 97th offset: a message and status 1,
+    # Compressed archives cut at offsets all along: a message and status 1,
     # unless the cut left the whole archive (the end of the stream only
     # pads it).
     for what, data in (("lzw", F.blocked(z)), ("gzip", gzipped)):
-        bad = []
-        for n in range(3, len(data) - 1, 97):
-            code, out, err = pakt("-itz", stdin=data[:n], cwd=d, timeout=60)
-            if not ((code == 1 and err) or (code == 0 and out == crlf("text\nnoise\n"))):
-                bad.append((n, code))
+        cuts = list(range(3, 40)) + list(range(40, len(data) - 1, len(data) // 40 + 1))
+        results = T.parallel([lambda n=n: pakt("-itz", stdin=data[:n], cwd=d, timeout=60) for n in cuts])
+        bad = [(n, code) for n, (code, out, err) in zip(cuts, results)
+               if not ((code == 1 and err) or (code == 0 and out == crlf("text\nnoise\n")))]
         T.check_eq(bad, [], "%s archives cut short end with status 1 and a message" % what)
     code, out, err = pakt("-itz", stdin=b"plain text, not compressed\n", cwd=d)
     T.check_eq((code, err), (1, crlf("pakt: decompress: not in compressed format\n")), "-iz of plain data")

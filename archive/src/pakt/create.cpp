@@ -67,38 +67,7 @@ bool same_file(const char *source, const char *target) {
   return la && lb && la < sizeof fa && lb < sizeof fb && strcasecmp(fa, fb) == 0;
 }
 
-// The last component of a name: after the last separator and any drive.
-char *last_component(char *name) {
-  char *p = name;
-  if (p[0] && p[1] == ':') p += 2;
-  for (char *q = p; *q; ++q)
-    if (*q == '/' || *q == '\\') p = q + 1;
-  return p;
-}
 }  // namespace
-
-int convert_name(char *target) {
-  char before[kNameMax + 1];
-  snprintf(before, sizeof before, "%s", target);
-  char *c = last_component(target);
-  char *dot = strchr(c, '.');
-  int dots = 0;
-  for (char *p = c; *p; ++p) dots += *p == '.';
-  size_t len = strlen(c);
-  if (c[0] == '.' || dots >= 2) {
-    memmove(dot, dot + 1, strlen(dot));
-  } else if (dots == 0 && len > 8) {
-    c[8] = 0;
-  } else if (dots == 1 && (strlen(dot + 1) > 3 || dot - c > 8)) {
-    if (strlen(dot + 1) > 3) dot[4] = 0;
-    if (dot - c > 8) memmove(c + 8, dot, strlen(dot) + 1);
-  } else {
-    return 0;
-  }
-  fprintf(stderr, msg(1149, "%s: Invalid file name \"%s\""), m_progname, before);
-  fprintf(stderr, msg(1150, "; converted to \"%s\"\n"), target);
-  return 1;
-}
 
 int create_target(char *target, struct stat *st, unsigned hmode, unsigned size, bool link, bool symlink,
                   const char *source) {

@@ -13,8 +13,6 @@ char *name_buf, *target_buf;
 unsigned char *io_buf;
 time_t start_time;
 
-const char *msg(int no, const char *text) { return m_msgtext(no, text, ""); }
-
 void pakt_usage() {
   fprintf(stderr,
           m_strmsg("5295##Usage:\tpakt -o [aBchHv%s] [-yV volmask] [-C blocksize] [-O file]\n"

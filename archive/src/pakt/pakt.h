@@ -92,6 +92,7 @@ int extract_member(member_header *h, char *name);
 int rename_member(const char *name, const char *dir, char *target);
 void join_target(const char *name, const char *dir, char *target);
 bool unsafe_name(const char *name);
+const char *relative_name(const char *name);
 
 // create.cpp: creating files and setting attributes.
 int create_target(char *target, struct stat *st, unsigned hmode, unsigned size, bool link,
