@@ -680,8 +680,7 @@ int undo_swap(void) {
   uint32_t first = old->first;
   now->first = first;
   if (first > now->count) first = now->count;
-  if (first == 0 && now->count) first = 1;
-  if (old->count > now->count && first >= 1 && first <= now->count && first > 1) {
+  else if (old->count > now->count && first > 1) {
     uint32_t a = line_entry(first) & 0x7FFFFFFFu;
     line_table *keep = cur_table;
     cur_table = old;
@@ -689,6 +688,7 @@ int undo_swap(void) {
     cur_table = keep;
     if (a == b) --first;
   }
+  if (first == 0 && now->count) first = 1;
   set_scroll_range(now->count);
   return (int)first;
 }

@@ -430,7 +430,7 @@ char *common_tail(char *p) {
     if (n) p = print_lines(0, p);
   } else if (screen_mode == SM_LINE && opt_autoprint && !global_active && n && current_line) {
     char empty[] = "";
-    print_lines(4, empty);
+    print_lines(8, empty);
   }
   return check_end(p);
 }
@@ -508,7 +508,7 @@ char *parse_address(int delimiter, char *text, uint32_t *out, int *out_column, i
   if (!delimiter && (c == '/' || c == '?')) ++p;
   if (c == '\\' && !delimiter) {
     if (p[1] != '/' && p[1] != '?')
-      command_error("2750##Badly formed re|Regular expression \\\\ must be followed by / or ?");
+      command_error("2750##Badly formed re|Regular expression \\ must be followed by / or ?");
     c = p[1];
     p += 2;
     if (!last_pattern_re()) command_error("2002##No previous re|No previous regular expression");

@@ -418,8 +418,10 @@ void edit_file(const char *name) {
     set_busy(0);
     if (err == 2 || err == 3) {
       edited_flag = 1;
-      show_message("1967##\"%s\" [New file]", name);
-      if (screen_mode == SM_LINE) status_reset(-1);
+      if (!opt_quiet) {
+        show_message("1967##\"%s\" [New file]", name);
+        if (screen_mode == SM_LINE) status_reset(-1);
+      }
       buffer_empty = 1;
       sync_cursor();
       return;
@@ -558,8 +560,8 @@ void write_command(char *text, int append, int force) {
   if (screen_mode != SM_LINE && curses_up) reset_prog_mode();
   if (failed) system_error("1971##Write error (out of space?)");
   if (!is_cmd && addr1 <= 1 && addr2 == n) change_count = 0;
-  if (!is_cmd) {
-    if (!strcmp(target, file_name) && !append) edited_flag = 1;
+  if (!is_cmd && !strcmp(target, file_name) && !append) edited_flag = 1;
+  if (!is_cmd && !opt_quiet) {
     show_message("\"%s\"", shown);
     if (is_new) show_message("1923##[New File]");
     if (opt_terse) show_message("%ld/%ld", lines, chars);

@@ -109,7 +109,7 @@ char *print_lines(int flags, char *trailing) {
   begin_line_output();
   show_message(0);
   if (flags & 4) f |= last_print_flags;
-  else last_print_flags = f;
+  else if (!(flags & 8)) last_print_flags = f;
   if (opt_list) f |= 1;
   if (opt_number) f |= 2;
   static char text[LINE_MAX_TEXT];

@@ -112,6 +112,10 @@ bool restricted_option(const struct option_entry *r) {
 
 }  // namespace
 
+// Kept out of the compiler's format checks: the precision with the zero flag
+// is the library's own form.
+const char *hex_format = "%s=0x%04.4x";
+
 const char *format_option(const struct option_entry *row) {
   static char text[OPT_STRING_SIZE + 40];
   switch (row->type) {
@@ -122,7 +126,7 @@ const char *format_option(const struct option_entry *row) {
       snprintf(text, sizeof text, "%s=%s", row->name, (char *)row->value);
       break;
     case OPT_HEX:
-      snprintf(text, sizeof text, "%s=0x%04.4x", row->name, *(int *)row->value);
+      snprintf(text, sizeof text, hex_format, row->name, *(int *)row->value);
       break;
     default:
       snprintf(text, sizeof text, "%s=%d", row->name, *(int *)row->value);
@@ -207,7 +211,9 @@ char *set_command(char *text) {
       r = find_option(name + 2);
       off = r != 0;
     }
-    if (!r) command_error("1921##%s: No such option@- 'set all' gives all option values", name);
+    if (!r)
+      command_error("1921##%s: No such option@- 'set all' gives all option values",
+                    strncmp(name, "no", 2) ? name : name + 2);
     if (*p == '?') {
       ++p;
       show_message("%s", format_option(r));

@@ -341,7 +341,7 @@ char *expand_replacement(const regmatch_t *m, const char *line, const char *repl
       ++r;
       if (n >= '1' && n <= '9') {
         int g = n - '0';
-        if (g >= groups + 1) command_error("2770##\\\\<digit> value too large");
+        if (g >= groups + 1) command_error("2770##\\<digit> value too large");
         if (m[g].rm_so >= 0) from = m[g].rm_sp, to = m[g].rm_ep;
         else continue;
       } else if (n == 'u' || n == 'l') {

@@ -29,8 +29,14 @@ void set_pane(int pane, const char *text) {
 
 void box(const char *text) {
   if (opt_errorbells) log_event("beep");
-  real_write(2, text, (int)strlen(text));
-  real_write(2, model_on ? "\r\n" : "\n", model_on ? 2 : 1);
+  if (model_on) {
+    real_write(2, text, (int)strlen(text));
+    real_write(2, "\r\n", 2);
+  } else {
+    fputs(text, stderr);
+    fputc('\n', stderr);
+    fflush(stderr);
+  }
 }
 
 // Starts the model before main reads its first key or writes a byte.
@@ -101,7 +107,8 @@ int notice_box(const char *format, ...) {
   va_start(ap, format);
   vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
-  real_write(2, text, (int)strlen(text));
+  if (model_on) real_write(2, text, (int)strlen(text));
+  else fputs(text, stderr);
   return 0;
 }
 
