@@ -49,9 +49,20 @@ int memcmp(const void *a, const void *b, size_t n) {
   return 0;
 }
 
+// Four bytes at a time once aligned: a word holds the byte when the word
+// XORed with the byte repeated has a zero byte.
 void *memchr(const void *s, int c, size_t n) {
   const unsigned char *p = (const unsigned char *)s;
   unsigned char ch = (unsigned char)c;
+  for (; n && ((unsigned long)p & 3); --n, ++p)
+    if (*p == ch) return (void *)p;
+  unsigned pattern = ch * 0x01010101u;
+  for (; n >= 4; n -= 4, p += 4) {
+    unsigned w;
+    __builtin_memcpy(&w, p, 4);
+    w ^= pattern;
+    if ((w - 0x01010101u) & ~w & 0x80808080u) break;
+  }
   for (; n; --n, ++p)
     if (*p == ch) return (void *)p;
   return 0;
@@ -59,14 +70,9 @@ void *memchr(const void *s, int c, size_t n) {
 
 // Pointer just after the copied c, or NULL when c is not among the n bytes.
 void *memccpy(void *d, const void *s, int c, size_t n) {
-  unsigned char *q = (unsigned char *)d;
-  const unsigned char *p = (const unsigned char *)s;
-  unsigned char ch = (unsigned char)c;
-  for (; n; --n) {
-    unsigned char b = *p++;
-    *q++ = b;
-    if (b == ch) return q;
-  }
-  return 0;
+  const unsigned char *at = (const unsigned char *)memchr(s, c, n);
+  size_t k = at ? (size_t)(at - (const unsigned char *)s) + 1 : n;
+  memcpy(d, s, k);
+  return at ? (unsigned char *)d + k : 0;
 }
 }
