@@ -78,16 +78,31 @@ void stamp(page_desc *d) {
   d->age = use_counter;
 }
 
+// Writes a dirty page back, together with the dirty pages of the same file
+// that follow it in the file and in its chunk of the cache: their data lie
+// side by side, so the run goes in one write.
 void write_back(page_desc *d) {
   temp_file &f = tf[d->file];
   if (d->offset > f.end) command_error("1953##Internal error: bad write seek");
   int fd = temp_fd(d->file);
+  int s = (int)(d - cache), base = s & ~15;
+  int first = s, last = s;
+  auto joins = [&](int i, uint32_t want) {
+    const page_desc &e = cache[i];
+    return (e.flags & (PG_VALID | PG_DIRTY)) == (PG_VALID | PG_DIRTY) && e.file == d->file &&
+           e.offset == want && e.offset <= f.end;
+  };
+  while (first > base && joins(first - 1, cache[first].offset - 1024)) --first;
+  while (last < base + 15 && joins(last + 1, cache[last].offset + 1024)) ++last;
+  unsigned n = (unsigned)(last - first + 1) * 1024;
+  // The tests' switch: the write after that many fails, once.
   bool fail = false;
   if (temp_write_fail == 0) fail = true;
-  else if (temp_write_fail > 0) --temp_write_fail;
-  if (fail || lseek(fd, (long)d->offset, SEEK_SET) < 0 || write(fd, d->data, 1024) != 1024)
+  if (temp_write_fail >= 0) --temp_write_fail;
+  if (fail || lseek(fd, (long)cache[first].offset, SEEK_SET) < 0 ||
+      write(fd, cache[first].data, n) != (int)n)
     command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
-  d->flags &= ~PG_DIRTY;
+  for (int i = first; i <= last; ++i) cache[i].flags &= ~PG_DIRTY;
 }
 
 void read_page(page_desc *d, uint32_t offset, int file) {
@@ -133,6 +148,39 @@ int probe(uint32_t offset, int file, int *cand) {
   return -1;
 }
 
+// Loading a page into its home slot also loads the pages after it in the
+// same 16-page group into their home slots (the rest of its chunk) when
+// those slots hold nothing that must stay, in one read.
+int read_ahead(page_desc *d, uint32_t offset, int file) {
+  temp_file &f = tf[file];
+  int s = (int)(d - cache);
+  if (s != home_slot(offset, file) || f.fd < 0) return 0;
+  int base = s & ~15;
+  int last = s;
+  uint32_t want = offset + 1024;
+  while (last < base + 15 && want < f.end) {
+    const page_desc &e = cache[last + 1];
+    if ((e.flags & (PG_DIRTY | PG_PINNED)) || probe(want, file, 0) >= 0) break;
+    ++last;
+    want += 1024;
+  }
+  if (last == s) return 0;
+  if (offset > f.end) command_error("1952##Internal error: bad seek pointer");
+  unsigned n = (unsigned)(last - s + 1) * 1024;
+  if (lseek(f.fd, (long)offset, SEEK_SET) < 0)
+    command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
+  int got = read(f.fd, d->data, n);
+  if (got < 0) command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
+  if ((unsigned)got < n) memset(d->data + got, 0, n - (unsigned)got);
+  for (int i = s; i <= last; ++i) {
+    cache[i].offset = offset + (uint32_t)(i - s) * 1024;
+    cache[i].file = (uint8_t)file;
+    cache[i].flags = PG_VALID;
+    if (i != s) cache[i].age = (uint16_t)(use_counter > 1 ? use_counter - 1 : 0);
+  }
+  return 1;
+}
+
 page_desc *get_page(uint32_t offset, int file, int load) {
   if (!cache) buffer_setup();
   int cand;
@@ -142,7 +190,7 @@ page_desc *get_page(uint32_t offset, int file, int load) {
     page_desc *d = &cache[cand];
     if (d->flags & PG_PINNED) command_error("1952##Internal error: bad seek pointer");
     if ((d->flags & (PG_VALID | PG_DIRTY)) == (PG_VALID | PG_DIRTY)) write_back(d);
-    read_page(d, offset, file);
+    if (!read_ahead(d, offset, file)) read_page(d, offset, file);
     slot = cand;
   }
   stamp(&cache[slot]);
@@ -169,7 +217,10 @@ uint32_t new_line_page() {
 void ensure_pages(line_table *t, uint32_t last_line) {
   if (!last_line) return;
   uint32_t top = (last_line - 1) >> 8;
-  for (uint32_t pi = 0; pi <= top; ++pi) {
+  // The pages below the current count's page exist already (in all three
+  // of the buffer's tables, which get theirs together).
+  uint32_t from = t->count ? (t->count - 1) >> 8 : 0;
+  for (uint32_t pi = from; pi <= top; ++pi) {
     if (!t->pages[pi]) t->pages[pi] = new_line_page();
     if (own_table(t))
       for (int k = 0; k < 3; ++k)
@@ -296,6 +347,22 @@ int take_chunk(uint32_t end) {
   }
   for (int j = 0; j < 16; ++j) cache[c * 16 + j].flags |= PG_DIRTY;
   return c;
+}
+
+// The offset of the first NUL or CR in p[0..n), or n: four bytes at a time.
+size_t next_nul_or_cr(const char *p, size_t n) {
+  size_t i = 0;
+  for (; i < n && ((uintptr_t)(p + i) & 3); ++i)
+    if (!p[i] || p[i] == '\r') return i;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t w;
+    __builtin_memcpy(&w, p + i, 4);
+    uint32_t c = w ^ 0x0D0D0D0Du;
+    if (((w - 0x01010101u) & ~w & 0x80808080u) | ((c - 0x01010101u) & ~c & 0x80808080u)) break;
+  }
+  for (; i < n; ++i)
+    if (!p[i] || p[i] == '\r') return i;
+  return n;
 }
 
 }  // namespace
@@ -569,6 +636,12 @@ void move_marks(uint32_t old_offset, uint32_t new_offset) {
   if (t->mark_offset == old_offset) t->mark_offset = new_offset & 0x7FFFFFFFu;
 }
 
+int marks_in_use(void) {
+  for (int i = 0; i < 26; ++i)
+    if (marks[i].offset != 0xFFFFFFFFu) return 1;
+  return 0;
+}
+
 void clear_marks(uint32_t offset) {
   offset &= 0x7FFFFFFFu;
   for (int i = 0; i < 26; ++i)
@@ -752,15 +825,14 @@ uint32_t load_file(FILE *stream, int32_t after, const char *name, int quiet, int
     }
     if (!more && n && blk[n - 1] == 0x1A) --n;
     // NULs become DEL; under tosscr a CR before LF ends its line's text.
-    for (char *p = blk; (p = (char *)memchr(p, 0, n - (size_t)(p - blk))) != 0; ++p) {
-      *p = 0x7F;
-      ++nulls;
-    }
-    if (opt_tosscr)
-      for (char *p = blk; (p = (char *)memchr(p, '\r', n - (size_t)(p - blk))) != 0; ++p) {
-        size_t i = (size_t)(p - blk);
-        if ((i + 1 < n && blk[i + 1] == '\n') || (i + 1 == n && look == '\n')) *p = 0;
+    for (size_t i = 0; (i += next_nul_or_cr(blk + i, n - i)) < n; ++i) {
+      if (!blk[i]) {
+        blk[i] = 0x7F;
+        ++nulls;
+      } else if (opt_tosscr && ((i + 1 < n && blk[i + 1] == '\n') || (i + 1 == n && look == '\n'))) {
+        blk[i] = 0;
       }
+    }
     uint32_t k = 0;
     size_t pos = 0;
     while (pos < n) {

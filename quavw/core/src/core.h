@@ -64,6 +64,7 @@ uint32_t load_file(FILE *stream, int32_t after, const char *name, int quiet, int
 int undo_swap(void);
 void move_marks(uint32_t old_offset, uint32_t new_offset);
 void clear_marks(uint32_t offset);
+int marks_in_use(void);
 void remember_cursor(void);
 void restore_cursor(void);
 void adjust_line_refs(uint32_t line, int delta);
@@ -71,7 +72,7 @@ void clear_buffer(void);       // every line gone, marks unset (a new edit)
 extern uint32_t prev_context_line;  // the line before the last absolute jump
 extern uint32_t global_pos, global_end;  // the walk of a global command
 extern int global_active;
-extern int temp_write_fail;    // test hook: fail temporary writes after this many (-1 never)
+extern int temp_write_fail;    // tests: the write-back after this many fails once (-1 never)
 uint32_t put_yank_line(struct line_table *t, const char *text);
 
 // ---------------------------------------------------------------- commands

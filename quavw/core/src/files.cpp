@@ -384,7 +384,10 @@ void close_input(FILE *fp, int is_pipe) {
 FILE *open_input(const char *name, int is_command) {
   if (is_command) return m_popen(name, "r", opt_shell, opt_shellopt);
   if (crypt_key) return crypt_pipe(name, "r");
-  return fopen(name, "rb");
+  FILE *fp = fopen(name, "rb");
+  // The loader takes 16 KB at a time: read the file in blocks that size.
+  if (fp) setvbuf(fp, 0, _IOFBF, 16384);
+  return fp;
 }
 
 void edit_file(const char *name) {

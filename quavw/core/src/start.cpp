@@ -46,6 +46,8 @@ void run_startup_sources() {
   startup_sourcing = 0;
 }
 
+void at_exit() { remove_temp_files(); }
+
 void set_directory() {
   const char *d = getenv("TMPDIR");
   if (!d || !*d) d = getenv("TMP");
@@ -67,6 +69,7 @@ void set_directory() {
 
 void edit_session(char *first_file, char *command, char *tag) {
   set_directory();
+  atexit(at_exit);
   buffer_init();
   source.in = stdin;
   source.buffer = 0;
@@ -82,6 +85,14 @@ void edit_session(char *first_file, char *command, char *tag) {
     editor_exit(1);
   }
   load_function_keys();
+  // Where cd goes and where it is, known from the start so that cd works in
+  // line mode too.
+  const char *cd = getenv("CDPATH");
+  if (cd) copy_limited(opt_cdpath, cd, OPT_STRING_SIZE);
+  char here[LINE_MAX_TEXT];
+  if (getcwd(here, sizeof here)) copy_limited(opt_pwd, here, OPT_STRING_SIZE);
+  const char *home = getenv("HOME");
+  copy_limited(opt_home, home ? home : opt_pwd, OPT_STRING_SIZE);
   if (screen_mode == SM_LINE) {
     int rows = 25, cols = 80;
     console_size(&rows, &cols);
@@ -130,6 +141,8 @@ void edit_session(char *first_file, char *command, char *tag) {
   }
   begin_line_output();
   command_loop(0, 0);
+  // The end of the input ends the session: the temporary files go too.
+  editor_exit(0);
 }
 
 }  // namespace

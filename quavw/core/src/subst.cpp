@@ -301,7 +301,10 @@ char *parse_replacement(char *text, int delimiter) {
           next = read_command(continuation, sizeof continuation);
         }
         emit_repl(out, k, '\n');
-        if (!next) break;
+        if (!next) {
+          p += 1;
+          break;
+        }
         p = next;
         continue;
       }

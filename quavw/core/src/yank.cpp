@@ -160,13 +160,24 @@ uint32_t cut_range(int op, uint32_t sline, int scol, uint32_t eline, int ecol,
     if (!buffer && name == 0) name = '1';
     b = start_buffer(b, name ? name : '0');
     set_busy(1);
+    // The lines' texts go to the yank file, their offsets in batches.
+    static uint32_t batch[256];
+    uint32_t k = 0;
     for (uint32_t i = sline; i <= eline; ++i) {
       get_line(i, work);
-      buffer_append_line(b, work);
+      batch[k++] = put_yank_line(b->lines, work);
+      if (k == 256 || i == eline) {
+        select_line_table(b->lines);
+        insert_line_offsets(b->lines->count, batch, k);
+        select_line_table(0);
+        k = 0;
+      }
     }
+    b->count = b->lines->count;
     b->whole = 1;
     if (op != 'y') {
-      for (uint32_t i = sline; i <= eline; ++i) clear_marks(line_offset(i));
+      if (marks_in_use())
+        for (uint32_t i = sline; i <= eline; ++i) clear_marks(line_offset(i));
       delete_lines(sline, lines);
       uint32_t left = line_count();
       cursor = sline <= left ? sline : left;
