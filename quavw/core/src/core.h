@@ -4,6 +4,11 @@
 #define QUAVW_CORE_H
 #include <quavw/front.h>
 #include <stdio.h>
+#include <zeb/locale.h>
+#include <zeb/msg.h>
+#include <zeb/path.h>
+#include <zeb/proc.h>
+#include <zeb/stdio.h>
 
 #define LINE_MAX_TEXT 2048   // a line buffer; text is at most 2047 bytes
 #define MAX_LINES 500000u

@@ -11,6 +11,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/fd.h>
+#include <zeb/slots.h>
 #include <zeb/win32.h>
 #include "headless.h"
 
