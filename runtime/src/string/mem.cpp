@@ -7,6 +7,14 @@ extern "C" {
 
 void *memcpy(void *d, const void *s, size_t n) {
   void *r = d;
+  if (n < 32) {
+    // Short copies by words: the string instructions take long to start.
+    unsigned char *q = (unsigned char *)d;
+    const unsigned char *p = (const unsigned char *)s;
+    for (; n >= 4; n -= 4, p += 4, q += 4) *(word *)q = *(const word *)p;
+    for (; n; --n) *q++ = *p++;
+    return r;
+  }
   size_t words = n >> 2;
   asm volatile("cld\n\trep movsl\n\tmovl %3, %%ecx\n\trep movsb"
                : "+D"(d), "+S"(s), "+c"(words)
@@ -54,15 +62,12 @@ int memcmp(const void *a, const void *b, size_t n) {
 void *memchr(const void *s, int c, size_t n) {
   const unsigned char *p = (const unsigned char *)s;
   unsigned char ch = (unsigned char)c;
-  for (; n && ((unsigned long)p & 3); --n, ++p)
+  for (; n && ((unsigned)p & 3); --n, ++p)
     if (*p == ch) return (void *)p;
-  unsigned pattern = ch * 0x01010101u;
-  for (; n >= 4; n -= 4, p += 4) {
-    unsigned w;
-    __builtin_memcpy(&w, p, 4);
-    w ^= pattern;
-    if ((w - 0x01010101u) & ~w & 0x80808080u) break;
-  }
+  // A word at a time while no byte of it is c.
+  unsigned pat = ch * 0x01010101u;
+  for (; n >= 4; n -= 4, p += 4)
+    if (haszero(*(const word *)p ^ pat)) break;
   for (; n; --n, ++p)
     if (*p == ch) return (void *)p;
   return 0;

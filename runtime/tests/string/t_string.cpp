@@ -216,7 +216,35 @@ static void test_swab_wide() {
   CHECK(lq.quot == -3 && lq.rem == 1);
 }
 
+static void test_words() {
+  // strlen, memchr and memcpy take four bytes at a time in the middle: every
+  // start alignment, every length up to past a few words, the byte sought
+  // at every place, and nothing written outside the copy.
+  static char buf[80], dst[80];
+  int bad = 0;
+  for (int at = 0; at < 4; ++at)
+    for (int len = 0; len < 40; ++len) {
+      memset(buf, 'x', sizeof buf);
+      char *s = buf + at;
+      s[len] = 0;
+      bad += strlen(s) != (size_t)len;
+      for (int k = 0; k < len; ++k) {
+        s[k] = (char)0x80;
+        bad += memchr(s, 0x80, len) != s + k;
+        bad += memchr(s, 0x80, k) != 0;
+        s[k] = 'x';
+      }
+      bad += memchr(s, 'y', len) != 0;
+      memset(dst, '-', sizeof dst);
+      for (int k = 0; k < len; ++k) s[k] = (char)('a' + k);
+      bad += memcpy(dst + 1 + at, s, len) != dst + 1 + at;
+      bad += dst[at] != '-' || dst[1 + at + len] != '-' || memcmp(dst + 1 + at, s, len) != 0;
+    }
+  CHECK_EQ_INT(bad, 0);
+}
+
 int main() {
+  test_words();
   test_search();
   test_compare();
   test_copy();
