@@ -145,18 +145,33 @@ def decode(data, proto_len=None):
 
 
 def _tree(r, count):
-    c = r.u8()
-    if c == 0:
-        return None
-    kind = kind_of(c)
-    if kind is None:
-        raise Damaged(f"kind code {c:#x}")
-    if kind in LEAVES:
-        flags = 0 if kind == "REGEX" else r.u16()
-        return Leaf(kind, flags, r.u16())
-    count[0] += 1
-    left = _tree(r, count)
-    return Node(kind, left, _tree(r, count))
+    # prefix order without recursion: slots wait on a stack (parent, side)
+    root = [None]
+    stack = [(root, 0)]
+    while stack:
+        holder, side = stack.pop()
+        c = r.u8()
+        if c == 0:
+            item = None
+        else:
+            kind = kind_of(c)
+            if kind is None:
+                raise Damaged(f"kind code {c:#x}")
+            if kind in LEAVES:
+                flags = 0 if kind == "REGEX" else r.u16()
+                item = Leaf(kind, flags, r.u16())
+            else:
+                count[0] += 1
+                item = Node(kind, None, None)
+                stack.append((item, 1))
+                stack.append((item, 0))
+        if isinstance(holder, list):
+            holder[0] = item
+        elif side == 0:
+            holder.left = item
+        else:
+            holder.right = item
+    return root[0]
 
 
 def _u16(v):
@@ -181,18 +196,32 @@ def encode(p):
 
 
 def encode_tree(t):
-    if t is None:
-        return b"\x00"
-    if isinstance(t, Leaf):
-        flags = b"" if t.kind == "REGEX" else _u16(t.flags)
-        return bytes([code(t.kind)]) + flags + _u16(t.number)
-    return bytes([code(t.kind)]) + encode_tree(t.left) + encode_tree(t.right)
+    out = bytearray()
+    stack = [t]
+    while stack:
+        t = stack.pop()
+        if t is None:
+            out.append(0)
+        elif isinstance(t, Leaf):
+            out.append(code(t.kind))
+            if t.kind != "REGEX":
+                out += _u16(t.flags)
+            out += _u16(t.number)
+        else:
+            out.append(code(t.kind))
+            stack.append(t.right)
+            stack.append(t.left)
+    return bytes(out)
 
 
 def count_nodes(t):
-    if t is None or isinstance(t, Leaf):
-        return 0
-    return 1 + count_nodes(t.left) + count_nodes(t.right)
+    n, stack = 0, [t]
+    while stack:
+        t = stack.pop()
+        if isinstance(t, Node):
+            n += 1
+            stack += [t.left, t.right]
+    return n
 
 
 def show(t, p):
