@@ -403,6 +403,17 @@ def group_damaged():
     # the stand-in alone
     st, _, err = run([PROTO], d)
     check(st == 1 and b"no program bound" in err, f"the stand-in alone: {st} {err!r}")
+    # the reports are catalog messages (the fixture catalog's message N is "MN")
+    nls = os.path.join(os.getcwd(), "fixtures", "nls")
+    if check(os.path.exists(os.path.join(nls, "zeb.cat")), "no fixture catalog"):
+        os.environ["NLSPATH"] = "Z:" + nls + "/%N.cat"
+        st, _, err = run([PROTO], d)
+        check(st == 1 and err.endswith(b": M6103\r\n"), f"catalog, no program: {err!r}")
+        name = os.path.join(d, "cut.exe")
+        open(name, "wb").write(proto + data[:20])
+        st, _, err = run([winpath(name)], d)
+        check(st == 1 and err.endswith(b": M6104\r\n"), f"catalog, damaged: {err!r}")
+        del os.environ["NLSPATH"]
 
 
 def main():
