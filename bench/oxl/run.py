@@ -33,49 +33,45 @@ def ensure_peers():
                        stdout=subprocess.DEVNULL)
 
 
-def gen_program(path, target):
-    rnd = random.Random(14)
-    parts = []
-    size = 0
-    i = 0
+def function_text(i, rnd):
+    return (f"function f{i}(a, b, c,   t, k) {{\n"
+            f"  t = a * {rnd.randint(1, 99)} + b - c / 3\n"
+            f"  for (k in arr{i}) if (arr{i}[k] ~ /x{i}[0-9]+/) t += length(k)\n"
+            f"  while (t > 100) {{ t = t / 2; s = s \"v\" t }}\n"
+            f"  return t \"\" substr(\"abcdef\", 2, 3)\n}}\n")
+
+
+def write_program(path, target, seed, piece):
+    """Pieces piece(i, rnd) up to about target bytes, then BEGIN { exit }."""
+    rnd = random.Random(seed)
+    parts, size, i = [], 0, 0
     while size < target:
-        if i % 2 == 0:
-            body = (f"function f{i}(a, b, c,   t, k) {{\n"
-                    f"  t = a * {rnd.randint(1, 99)} + b - c / 3\n"
-                    f"  for (k in arr{i}) if (arr{i}[k] ~ /x{i}[0-9]+/) t += length(k)\n"
-                    f"  while (t > 100) {{ t = t / 2; s = s \"v\" t }}\n"
-                    f"  return t \"\" substr(\"abcdef\", 2, 3)\n}}\n")
-        else:
-            body = (f"$1 == \"k{i}\" && NR > {i % 50} {{\n"
-                    f"  n{i}++; sum += $2 * {rnd.randint(1, 9)}\n"
-                    f"  if ($3 ~ /^y{i}/) print $0, n{i} > \"/dev/null\"\n"
-                    f"  else {{ x = sprintf(\"%d-%s\", $2, $4); cnt[x]++ }}\n}}\n")
+        body = piece(i, rnd)
         parts.append(body)
         size += len(body)
         i += 1
     parts.append("BEGIN { exit }\n")
     with open(path, "w") as fh:
         fh.write("".join(parts))
+
+
+def gen_program(path, target):
+    """Functions and pattern-action items in turn."""
+    def piece(i, rnd):
+        if i % 2 == 0:
+            return function_text(i, rnd)
+        return (f"$1 == \"k{i}\" && NR > {i % 50} {{\n"
+                f"  n{i}++; sum += $2 * {rnd.randint(1, 9)}\n"
+                f"  if ($3 ~ /^y{i}/) print $0, n{i} > \"/dev/null\"\n"
+                f"  else {{ x = sprintf(\"%d-%s\", $2, $4); cnt[x]++ }}\n}}\n")
+    write_program(path, target, 14, piece)
 
 
 def gen_bind_program(path, target):
     """Functions like gen_program's, each called from one item: the main
     tree stays within the bound-program format's 65535 nodes."""
-    rnd = random.Random(16)
-    parts, size, i = [], 0, 0
-    while size < target:
-        body = (f"function f{i}(a, b, c,   t, k) {{\n"
-                f"  t = a * {rnd.randint(1, 99)} + b - c / 3\n"
-                f"  for (k in arr{i}) if (arr{i}[k] ~ /x{i}[0-9]+/) t += length(k)\n"
-                f"  while (t > 100) {{ t = t / 2; s = s \"v\" t }}\n"
-                f"  return t \"\" substr(\"abcdef\", 2, 3)\n}}\n"
-                f"$1 == \"k{i}\" {{ x = f{i}($2, $3, $4) }}\n")
-        parts.append(body)
-        size += len(body)
-        i += 1
-    parts.append("BEGIN { exit }\n")
-    with open(path, "w") as fh:
-        fh.write("".join(parts))
+    write_program(path, target, 16,
+                  lambda i, rnd: function_text(i, rnd) + f"$1 == \"k{i}\" {{ x = f{i}($2, $3, $4) }}\n")
 
 
 def gen_input(path, mb):

@@ -12,7 +12,7 @@ Standard error is not compared: reports name the program and bound programs
 carry no source lines. Cases whose standard output names the program are
 left out, as are raw command lines and scripts read from standard input.
 """
-import argparse, os, shutil, sys
+import argparse, os, sys
 from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -75,30 +75,21 @@ def one(case, bindir, scratch):
     if parts is None:
         return "skip", []
     opts, program, operands = parts
-    d = os.path.join(scratch, "bind-" + case.name)
-    shutil.rmtree(d, ignore_errors=True)
-    os.makedirs(d)
-    for p, b in case.files:
-        full = os.path.join(d, p)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "wb") as fh:
-            fh.write(cases.subst(b.data("\n").decode("latin-1"), d, bindir).encode("latin-1"))
     problems = []
     for fold in ([], ["-O"]):
         exe = os.path.join(scratch, f"{case.name}{'-O' if fold else ''}.exe")
         if os.path.exists(exe):
             os.unlink(exe)
-        cmd = [cases.WINERUN, os.path.join(bindir, "oxlc.exe"), "-o", cases.winpath(exe)] + fold
-        cmd += [cases.subst(a, d, bindir) for a in opts]
-        if program is not None:
-            cmd.append(cases.subst(program, d, bindir))
-        r = cases.subprocess.run(cmd, cwd=d, capture_output=True, timeout=120)
-        what = f"{case.where}: case {case.name}{' -O' if fold else ''}"
-        if r.returncode != 0:
+        # binding is a case of its own: oxlc with the case's files
+        bind = cases.Case(case.name + "-bind" + ("-O" if fold else ""), case.where)
+        bind.args = ["-o", cases.winpath(exe)] + fold + opts + ([program] if program else [])
+        bind.files, bind.stderr = case.files, cases.Block(["ignore"])
+        refused = cases.run(bind, os.path.join(bindir, "oxlc.exe"), bindir, scratch)
+        if refused:
             # a program oxl refuses is refused here too
             want_out = case.stdout.data("\r\n") if case.stdout else b""
-            if not (r.returncode == 1 and case.status == 1 and not want_out):
-                problems.append(f"{what}: oxlc status {r.returncode}: {r.stderr[-300:]!r}")
+            if not (case.status == 1 and not want_out and "status 0x1," in refused[1]):
+                problems += refused
             continue
         run = cases.Case(case.name + ("-O" if fold else ""), case.where)
         run.args, run.env, run.unset = operands, case.env, case.unset
@@ -108,8 +99,6 @@ def one(case, bindir, scratch):
         problems += cases.run(run, exe, bindir, scratch)
         if not problems:
             os.unlink(exe)
-    if not problems:
-        shutil.rmtree(d, ignore_errors=True)
     return "ran", problems
 
 
