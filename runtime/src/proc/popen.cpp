@@ -55,7 +55,7 @@ extern "C" FILE *m_popen(const char *command, const char *mode, const char *shel
   int oldshow = m_winmode.show;
   if (m_winmode.instance) m_winmode.show = 0;
   char *argv[] = {(char *)shell, (char *)sw, (char *)command, nullptr};
-  int pid = m_spawn_shell(shell, argv, environ, sw);
+  int pid = m_spawn(shell, argv, environ);
   m_winmode.show = oldshow;
   close(childfd);
   if (saved >= 0) {

@@ -19,8 +19,4 @@ extern unsigned long long m_childutime, m_childstime;
 // shell, "/c" for any other.
 const char *m_defaultshell();
 const char *m_shellswitch(const char *shell);
-// Starts an interpreter with argv {shell, sw, command}: after a "/c" switch
-// the command reaches the command line unchanged (cmd parses it itself;
-// quoting it as one word would hand cmd the escapes).
-int m_spawn_shell(const char *shell, char *const argv[], char *const envp[], const char *sw);
 #endif

@@ -145,10 +145,16 @@ extern "C" char *m_childenv(char *const envp[], void *block) {
   return out;
 }
 
-namespace {
-// raw_last: the last argument goes onto the command line as it stands (the
-// command of a "/c" interpreter, which parses its command line itself).
-int spawn(const char *path, char *const argv[], char *const envp[], bool raw_last) {
+// cmd.exe or command.com, with or without a directory and suffix.
+static bool is_cmd_interpreter(const char *path) {
+  const char *base = path;
+  for (const char *p = path; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
+  return strcasecmp(base, "cmd.exe") == 0 || strcasecmp(base, "cmd") == 0 ||
+         strcasecmp(base, "command.com") == 0 || strcasecmp(base, "command") == 0;
+}
+
+extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[]) {
   // The program that really runs, and the vector it gets.
   int kind = m_progkind(path);
   const char *interp = nullptr, *sw = nullptr;
@@ -191,10 +197,9 @@ int spawn(const char *path, char *const argv[], char *const envp[], bool raw_las
     if (*p == '/') *p = '\\';
 
   // Sizes of the command line and of the block.
-  size_t quoted = 0, raw = 0;
+  size_t quoted = 2, raw = 0;
   for (int i = 0; i < nargs; ++i) {
-    bool as_is = raw_last && i == nargs - 1;
-    quoted += (as_is ? strlen(args[i]) : (size_t)m_quotearg(nullptr, args[i])) + 1;
+    quoted += m_quotearg(nullptr, args[i]) + 1;
     raw += strlen(args[i]) + 1;
   }
   char *cmdline = (char *)malloc(quoted + 1);
@@ -216,17 +221,23 @@ int spawn(const char *path, char *const argv[], char *const envp[], bool raw_las
   }
   *(int *)(view + 16) = nargs;
   char *dst = view + 20, *c = cmdline;
+  // cmd.exe takes the text after "/c" as it stands, less one pair of outer
+  // quotes, and knows no backslash escapes: the command goes in one pair of
+  // quotes, unchanged.
+  bool raw_command = nargs == 3 && strcasecmp(args[1], "/c") == 0 && is_cmd_interpreter(args[0]);
   for (int i = 0; i < nargs; ++i) {
     dst = put_entry(dst, args[i]);
     if (i) *c++ = ' ';
     char *word = c;
-    if (raw_last && i == nargs - 1) {
-      size_t n = strlen(args[i]);
-      memcpy(c, args[i], n);
-      c += n;
-    } else {
-      c += m_quotearg(c, args[i]);
+    if (raw_command && i == 2) {
+      size_t k = strlen(args[i]);
+      *c++ = '"';
+      memcpy(c, args[i], k);
+      c += k;
+      *c++ = '"';
+      continue;
     }
+    c += m_quotearg(c, args[i]);
     if (i == 0)
       for (char *p = word; p < c; ++p)
         if (*p == '/') *p = '\\';
@@ -297,13 +308,4 @@ int spawn(const char *path, char *const argv[], char *const envp[], bool raw_las
   UnmapViewOfFile(view);
   CloseHandle(section);
   return pid;
-}
-}  // namespace
-
-extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[]) {
-  return spawn(path, argv, envp, false);
-}
-
-int m_spawn_shell(const char *shell, char *const argv[], char *const envp[], const char *sw) {
-  return spawn(shell, argv, envp, strcmp(sw, "/c") == 0);
 }

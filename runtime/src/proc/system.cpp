@@ -50,7 +50,7 @@ extern "C" int m_system(const char *command, const char *shell, const char *sw) 
   argv[n] = nullptr;
   int saved = m_winmode.show;
   if (m_winmode.instance) m_winmode.show = 5;
-  int pid = m_spawn_shell(shell, argv, nullptr, sw);
+  int pid = m_spawn(shell, argv, nullptr);
   m_winmode.show = saved;
   if (pid == -1) return -1;
   int status;

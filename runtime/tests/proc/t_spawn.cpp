@@ -300,9 +300,8 @@ int main() {
     }
     CHECK(popen("echo x", "q") == nullptr);
 
-    // Without SHELL the interpreter is COMSPEC with "/c"; the command reaches
-    // its command line unchanged, after the "/c" (such an interpreter parses
-    // the line itself).
+    // Without SHELL the interpreter is COMSPEC with "/c"; the command, which
+    // holds a blank, reaches it as one word.
     {
       static char comspec_probe[MAX_PATH + 16];
       sprintf(comspec_probe, "COMSPEC=%s", cmdprobe);
@@ -321,7 +320,7 @@ int main() {
       out[n] = 0;
       close(p[0]);
       CHECK_EQ_INT(status, 0);
-      CHECK_EQ_STR(out, "</c>\r\n<echo>\r\n<hi>\r\n<there>\r\n");
+      CHECK_EQ_STR(out, "</c>\r\n<echo \"hi\" there>\r\n");
       environ = env;
     }
 
@@ -340,16 +339,27 @@ int main() {
         CHECK_EQ_INT(pclose(fp), 0);
       }
       CHECK_EQ_STR(line, "via cmd\n");
-      // Quotes in the command are cmd's own.
-      fp = m_popen("echo \"a  b\" c", "r", comspec, nullptr);
+      // The command reaches cmd.exe as it stands: quotes keep "&" and a
+      // blank in a redirected file name.
+      fp = m_popen("echo \"a&b\"", "r", comspec, nullptr);
       CHECK(fp != nullptr);
       line[0] = 0;
       if (fp) {
         fgets(line, sizeof line, fp);
         CHECK_EQ_INT(pclose(fp), 0);
       }
-      CHECK_EQ_STR(line, "\"a  b\" c\n");
-      CHECK_EQ_INT(m_system("if \"a b\"==\"a b\" exit 5", comspec, nullptr), 0x500);
+      CHECK_EQ_STR(line, "\"a&b\"\n");
+      remove("spawn q t.txt");
+      CHECK_EQ_INT(m_system("echo x>\"spawn q t.txt\"", comspec, nullptr), 0);
+      FILE *q = fopen("spawn q t.txt", "r");
+      CHECK(q != nullptr);
+      if (q) {
+        line[0] = 0;
+        fgets(line, sizeof line, q);
+        fclose(q);
+        CHECK_EQ_STR(line, "x\n");
+      }
+      remove("spawn q t.txt");
     }
     environ = saved;
   }
