@@ -367,7 +367,7 @@ void b_errprint(call *c) {
 }
 
 void dump(macro *m) {
-  fwrite(m->name, 1, (size_t)m->len, stdout);
+  put_bytes(m->name, (size_t)m->len, stdout);
   putc(':', stdout);
   if (m->defs) {
     putc('\t', stdout);

@@ -33,7 +33,7 @@ void buffer::append(const char *s, int n) {
   if (n <= 0) return;
   if (len > 0x7ffffffe - n) fatal_alloc("macro value string");
   reserve(len + n);
-  memcpy(p + len, s, (size_t)n);
+  copy(p + len, s, (size_t)n);
   len += n;
 }
 
@@ -63,7 +63,7 @@ level base_level = {nullptr, nullptr, nullptr, NOCOUNT, nullptr, nullptr, false,
 level *top = &base_level;
 level *curfile;        // the newest file level: line number and file name
 level *qlevel;         // the level that queued text goes to
-buffer pb;             // queued text not yet handed to qlevel
+chunk *qc;             // queued text gathered before it goes to qlevel
 chunk *pending_bi;     // the built-in element whose end of input rd() reported
 
 call empty_call;       // receives built-ins queued without a call
@@ -137,12 +137,9 @@ bool exhausted(const level *l) {
          (!l->head || (l->inrun && !l->head->next));
 }
 
-void q_flush();
-
-level *push_level() {
-  if (qlevel) q_end();
-  // A text level that is used up goes first, so that recursion through
-  // expansions does not pile up empty levels.
+// A new level on top. A text level that is used up goes first, so that
+// recursion through expansions does not pile up empty levels.
+level *new_level() {
   while (exhausted(top)) pop_level();
   level *l = (level *)zalloc(sizeof(level), "input push-back");
   l->counted = NOCOUNT;
@@ -150,6 +147,14 @@ level *push_level() {
   l->below = top;
   top = l;
   return l;
+}
+
+bool qopen_now();
+
+// A level pushed by the engine itself ends any queueing first.
+level *push_level() {
+  if (qopen_now()) q_end();
+  return new_level();
 }
 
 int rd_slow();
@@ -170,7 +175,7 @@ inline int rd() {
 // Reads on through the levels: a level's stream, then its pending chunks;
 // a built-in element is reported as the end of input with pending_bi set.
 int rd_slow() {
-  if (qlevel) q_end();
+  if (qopen_now()) q_end();
   for (;;) {
     level *l = top;
     if (l->rp < l->re) return rd();
@@ -246,7 +251,7 @@ void push_back(const char *s, int n) {
   if (n <= 0) return;
   level *l = push_level();
   chunk *c = alloc_text(n, "input push-back");
-  memcpy(c->text, s, (size_t)n);
+  copy(c->text, s, (size_t)n);
   c->len = n;
   c->text[n] = 0;
   l->head = l->tail = c;
@@ -261,7 +266,10 @@ void put_back_lookahead(int c) {
 // ---------------------------------------------------------------- queueing
 
 namespace {
+bool qopen;   // between q_begin and q_end; the level is made on first use
+
 void q_append(chunk *c) {
+  if (!qlevel) qlevel = new_level();
   level *l = qlevel;
   c->next = nullptr;
   if (l->tail) l->tail->next = c;
@@ -270,38 +278,59 @@ void q_append(chunk *c) {
 }
 
 void q_flush() {
-  if (!pb.len || !qlevel) return;
-  chunk *c = alloc_text(pb.len, "macro value copy");
-  memcpy(c->text, pb.p, (size_t)pb.len);
-  c->len = pb.len;
+  chunk *c = qc;
+  if (!c) return;
+  qc = nullptr;
+  if (!c->len || !qopen) {
+    free_chunk(c);
+    return;
+  }
   c->text[c->len] = 0;
-  pb.len = 0;
   q_append(c);
 }
 
-inline void q_check() {
-  if (pb.len >= 16384) q_flush();
+// Room for n more bytes of queued text; a large gathering goes over first.
+void q_room(int n) {
+  if (qc && qc->len >= 16384) q_flush();
+  if (!qc) {
+    qc = alloc_text(n > 200 ? n : 200, "macro value copy");
+    return;
+  }
+  if (qc->cap - qc->len >= n) return;
+  if (n > 0x3ffffff0 - qc->len) fatal_alloc("macro value copy");
+  int ncap = qc->cap * 2;
+  if (ncap < qc->len + n) ncap = qc->len + n;
+  chunk *c = alloc_text(ncap, "macro value copy");
+  copy(c->text, qc->text, (size_t)qc->len);
+  c->len = qc->len;
+  free_chunk(qc);
+  qc = c;
 }
+
+bool qopen_now() { return qopen; }
 }  // namespace
 
 void q_begin() {
-  if (qlevel) q_end();
-  qlevel = push_level();
+  if (qopen) q_end();
+  qopen = true;
 }
 
 void q_end() {
   q_flush();
+  qopen = false;
   qlevel = nullptr;
 }
 
 void q_char(int ch) {
-  pb.put((char)ch);
-  q_check();
+  if (!qc || qc->len >= qc->cap) q_room(1);
+  qc->text[qc->len++] = (char)ch;
 }
 
 void q_text(const char *s, int n) {
-  pb.append(s, n);
-  q_check();
+  if (n <= 0) return;
+  if (!qc || qc->cap - qc->len < n) q_room(n);
+  copy(qc->text + qc->len, s, (size_t)n);
+  qc->len += n;
 }
 
 void q_num(long v, int mindigits) {
@@ -318,7 +347,7 @@ void q_num(long v, int mindigits) {
 }
 
 void q_ref(const builtin *b, call *owner) {
-  if (!qlevel) return;
+  if (!qopen) return;
   q_flush();
   chunk *c = new_builtin(b, "macro value copy");
   if (!owner) {
@@ -348,7 +377,7 @@ void q_quoted(const chunk *c, call *owner) {
 
 chunk *new_text(const char *s, int n, const char *tag) {
   chunk *c = alloc_text(n, tag);
-  if (n) memcpy(c->text, s, (size_t)n);
+  if (n) copy(c->text, s, (size_t)n);
   c->len = n;
   c->text[n] = 0;
   return c;
@@ -388,7 +417,7 @@ chunk *copy_list(const chunk *c, const char *tag) {
     if (total) {
       chunk *t = alloc_text((int)total, tag);
       for (const chunk *p = c; p != e; p = p->next) {
-        memcpy(t->text + t->len, p->text, (size_t)p->len);
+        copy(t->text + t->len, p->text, (size_t)p->len);
         t->len += p->len;
       }
       t->text[t->len] = 0;
@@ -408,7 +437,7 @@ int list_elements(const chunk *c) {
 void print_list(FILE *fp, const chunk *c) {
   for (; c; c = c->next) {
     if (c->bi) fprintf(fp, "<%s>", c->bi->name);
-    else fwrite(c->text, 1, (size_t)c->len, fp);
+    else put_bytes(c->text, (size_t)c->len, fp);
   }
 }
 
@@ -422,7 +451,7 @@ void arg_grow(clist *a, int need) {
     int ncap = t->cap * 2;
     if (ncap < t->len + need) ncap = t->len + need;
     chunk *n = alloc_text(ncap, "macro arg string");
-    memcpy(n->text, t->text, (size_t)t->len);
+    copy(n->text, t->text, (size_t)t->len);
     n->len = t->len;
     *a->tlink = n;
     a->tail = n;
@@ -446,7 +475,7 @@ clist *add_arg(call *c) {
     int ncap = c->cap ? c->cap * 2 : 4;
     if (ncap > 0x1000000) fatal_alloc("macro arg defn");
     clist *a = (clist *)zalloc(sizeof(clist) * (size_t)ncap, "macro arg defn");
-    if (c->nargs) memcpy(a, c->args, sizeof(clist) * (size_t)c->nargs);
+    if (c->nargs) copy(a, c->args, sizeof(clist) * (size_t)c->nargs);
     zfree(c->args);
     c->args = a;
     c->cap = ncap;
@@ -468,7 +497,7 @@ void free_args(call *c) {
 call *new_call(const char *name, int len) {
   call *c = (call *)zalloc(sizeof(call) + (size_t)len + 1, "macro call");
   c->name = (char *)(c + 1);
-  memcpy(c->name, name, (size_t)len);
+  copy(c->name, name, (size_t)len);
   c->name[len] = 0;
   c->len = len;
   return c;
@@ -510,7 +539,7 @@ long numeric_arg(call *c, int i, long dflt, bool *trailing) {
   const char *s = arg_text(c, i, &n, nullptr);
   char buf[40];
   if (n > 39) n = 39;
-  memcpy(buf, s, (size_t)n);
+  copy(buf, s, (size_t)n);
   buf[n] = 0;
   char *end;
   long v = strtol(buf, &end, 10);
@@ -557,7 +586,7 @@ macro *lookup_create(const char *name, int len) {
   m = (macro *)zalloc(sizeof(macro) + (size_t)len, "macro entry");
   m->hash = hash_of(name, len);
   m->len = len;
-  memcpy(m->name, name, (size_t)len);
+  copy(m->name, name, (size_t)len);
   m->name[len] = 0;
   m->link = chains[m->hash & 255];
   chains[m->hash & 255] = m;
@@ -608,14 +637,16 @@ bool valid_name(const char *s, int n) {
 delim lquote, rquote, cstart, cend;
 
 namespace {
-enum : unsigned char { K_NAME0 = 1, K_NAMEC = 2, K_LQ = 4, K_RQ = 8, K_CS = 16, K_CE = 32, K_PUNCT = 64 };
+enum : unsigned char {
+  K_NAME0 = 1, K_NAMEC = 2, K_LQ = 4, K_RQ = 8, K_CS = 16, K_CE = 32, K_PUNCT = 64, K_NL = 128
+};
 unsigned char cls[256];
 }  // namespace
 
 void set_delim(delim &d, const char *s, int n) {
   if (n > 5) n = 5;
   if (n < 0) n = 0;
-  memcpy(d.s, s, (size_t)n);
+  copy(d.s, s, (size_t)n);
   d.s[n] = 0;
   d.len = n;
 }
@@ -626,6 +657,7 @@ void delims_changed() {
     if (isalpha(c) || c == '_') k |= K_NAME0;
     if (isalnum(c) || c == '_') k |= K_NAMEC;
     if (c == '(' || c == ')' || c == ',') k |= K_PUNCT;
+    if (c == '\n') k |= K_NL;
     cls[c] = k;
   }
   if (lquote.len) cls[(unsigned char)lquote.s[0]] |= K_LQ;
@@ -966,6 +998,16 @@ void expand(macro *m, call *c) {
   q_end();
 }
 
+// Runs built-in b for call c, its result queued on a level of its own.
+void run_handler(const builtin *b, call *c) {
+  bool was = c->running;
+  c->running = true;
+  q_begin();
+  b->fn(c);
+  q_end();
+  c->running = was;
+}
+
 void call_macro(macro *m, bool with_args) {
   call *c = new_call(m->name, m->len);
   ++m->busy;
@@ -984,9 +1026,16 @@ void call_macro(macro *m, bool with_args) {
     if (c->argc == 1 && !c->args[0].head) free_args(c);
   }
   if (trace_all || (m->flags & 1)) trace(c);
-  expand(m, c);
+  const chunk *v = m->defs ? m->defs->value : nullptr;
+  if (v && v->bi && !v->next) {
+    // A definition that is one built-in element: its element would be the
+    // next thing read, so it runs at once.
+    run_handler(v->bi, c);
+  } else {
+    expand(m, c);
+  }
   if (--m->busy == 0 && m->dead) free_macro(m);
-  if (c->pending == 0) call_release(c);
+  if (c->pending == 0 && !c->running) call_release(c);
 }
 
 void run_builtin() {
@@ -995,12 +1044,7 @@ void run_builtin() {
   call *c = h->owner ? h->owner : &empty_call;
   const builtin *b = h->bi;
   free_chunk(h);
-  bool was = c->running;
-  c->running = true;
-  q_begin();
-  b->fn(c);
-  q_end();
-  c->running = was;
+  run_handler(b, c);
   if (c != &empty_call && --c->pending == 0 && !c->running) call_release(c);
 }
 
@@ -1032,7 +1076,7 @@ void scan_name(clist *into, int c) {
     if (into) {
       for (int i = 0; i < name.len; ++i) arg_putc(into, name.p[i]);
     } else if (curout) {
-      fwrite(name.p, 1, (size_t)name.len, curout);
+      put_bytes(name.p, (size_t)name.len, curout);
     }
     return;
   }
@@ -1057,6 +1101,44 @@ void emit_delim(clist *into, const delim &d, int *depth) {
 
 // Copies text to the output (into null) or into an argument, expanding
 // macros; an argument ends at an unquoted "," or ")" outside parentheses.
+// The bytes that end a run copied as a block, by scanner state.
+inline unsigned char run_mask(clist *into, int n) {
+  unsigned char nl = sync_on && !into ? K_NL : 0;
+  if (n > 0) return K_LQ | K_RQ | nl;
+  if (n < 0) return K_CE | nl;
+  return into ? (unsigned char)(K_NAME0 | K_LQ | K_CS | K_PUNCT) : (unsigned char)(K_NAME0 | K_LQ | K_CS | nl);
+}
+
+void arg_append(clist *a, const unsigned char *s, int n) {
+  chunk *t = a->tail;
+  if (!t || t->bi || t->cap - t->len < n) {
+    arg_grow(a, n);
+    t = a->tail;
+  }
+  copy(t->text + t->len, s, (size_t)n);
+  t->len += n;
+}
+
+// Copies the bytes of the current run up to the next one that matters.
+inline bool copy_run(clist *into, unsigned char mask) {
+  level *l = top;
+  const unsigned char *p = l->rp, *e = l->re;
+  if (p >= e || (cls[*p] & mask)) return false;
+  const unsigned char *s = p;
+  while (p < e && !(cls[*p] & mask)) ++p;
+  if (p > l->counted) {
+    // Newlines of a file counted once.
+    const unsigned char *q = s > l->counted ? s : l->counted;
+    for (; q < p; ++q)
+      if (*q == '\n') ++l->line;
+    l->counted = p;
+  }
+  l->rp = p;
+  if (into) arg_append(into, s, (int)(p - s));
+  else if (curout) put_bytes((const char *)s, (size_t)(p - s), curout);
+  return true;
+}
+
 int scan(clist *into) {
   int n = 0;       // quote levels; -1 inside a comment
   int depth = 0;   // unquoted parentheses of an argument
@@ -1064,6 +1146,12 @@ int scan(clist *into) {
   if (into)
     while (c >= 0 && isspace(c)) c = rd();
   for (;; c = rd()) {
+    if (c >= 0 && !(cls[c] & run_mask(into, n))) {
+      emit(into, c);
+      while (copy_run(into, run_mask(into, n))) {
+      }
+      continue;
+    }
     if (c < 0) {
       if (pending_bi) {
         if (n == 0) {
@@ -1137,7 +1225,7 @@ void push_file(int fd, bool own, const char *fname, int len) {
   l->rp = l->re = nullptr;
   l->counted = nullptr;
   l->fname = (char *)ralloc((size_t)len + 1, "input push-back");
-  memcpy(l->fname, fname, (size_t)len);
+  copy(l->fname, fname, (size_t)len);
   l->fname[len] = 0;
   l->outer = curfile;
   curfile = l;

@@ -72,7 +72,14 @@ void *ralloc(size_t n, const char *tag) {
 
 void *zalloc(size_t n, const char *tag) {
   void *p = ralloc(n, tag);
-  memset(p, 0, n);
+  if (n > 128) {
+    memset(p, 0, n);
+    return p;
+  }
+  // Small records as words: blocks are 16-byte multiples, so the rounded
+  // size is always there to clear.
+  unsigned *w = (unsigned *)p;
+  for (size_t i = 0, k = (n + 3) / 4; i < k; ++i) w[i] = 0;
   return p;
 }
 

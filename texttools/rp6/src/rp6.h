@@ -4,9 +4,31 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include "pool.h"
 
 namespace rp6 {
+
+// Short copies as plain loops: the runtime's memcpy is a string instruction
+// whose start-up cost outweighs the few bytes most of rp6's copies move.
+inline void copy(void *d, const void *s, size_t n) {
+  if (n > 48) {
+    memcpy(d, s, n);
+    return;
+  }
+  char *p = (char *)d;
+  const char *q = (const char *)s;
+  while (n--) *p++ = *q++;
+}
+
+// Bytes to a stream, short runs through putc.
+inline void put_bytes(const char *s, size_t n, FILE *fp) {
+  if (n > 32) {
+    fwrite(s, 1, n, fp);
+    return;
+  }
+  while (n--) putc((unsigned char)*s++, fp);
+}
 
 struct call;
 typedef void (*handler)(call *);
