@@ -1,0 +1,52 @@
+// Fast byte-stream helpers shared by the text tools: a search for one byte
+// four bytes at a time, and an output buffer that writes straight to a
+// descriptor, turning LF into CR LF as text mode does.
+#ifndef TEXTIO_TEXTIO_H
+#define TEXTIO_TEXTIO_H
+#include <stddef.h>
+
+namespace textio {
+
+// The first c in [p, e), or e.
+const char *find(const char *p, const char *e, unsigned char c);
+inline char *find(char *p, char *e, unsigned char c) {
+  return (char *)find((const char *)p, (const char *)e, c);
+}
+// The last c in [p, e), or null.
+const char *find_last(const char *p, const char *e, unsigned char c);
+
+// Output to a descriptor through a buffer of its own. With crlf each LF
+// goes out as CR LF. A failed write is kept: failed() and error() tell,
+// and nothing more is written.
+class writer {
+ public:
+  explicit writer(int fd, bool crlf) : fd_(fd), crlf_(crlf) {}
+  ~writer();
+  void put(const char *s, size_t n);
+  // n bytes that hold no newline, as they are.
+  void put_plain(const char *s, size_t n);
+  void put(char c) {
+    if (c == '\n' && crlf_) {
+      newline();
+      return;
+    }
+    if (n_ == sizeof buf_) drain();
+    buf_[n_++] = c;
+  }
+  void newline();
+  bool flush();   // false after a failed write
+  bool failed() const { return failed_; }
+  int error() const { return err_; }
+  void crlf(bool on) { crlf_ = on; }
+
+ private:
+  void drain();
+  int fd_;
+  bool crlf_;
+  bool failed_ = false;
+  int err_ = 0;
+  size_t n_ = 0;
+  char buf_[262144];
+};
+}  // namespace textio
+#endif
