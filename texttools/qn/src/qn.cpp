@@ -3,12 +3,14 @@
 // Exit status: 0 success, 1 an unreadable file, a failed standard output or
 // a bad regular expression, 2 a usage error.
 #include <errno.h>
+#include <fcntl.h>
 #include <locale.h>
 #include <regex.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <textio/textio.h>
+#include <unistd.h>
 #include <zeb/msg.h>
 
 namespace {
@@ -197,7 +199,8 @@ void line(char *s, size_t n) {
 }
 
 // Reads the input in large blocks (text mode) and hands over whole lines.
-bool process(FILE *fp) {
+bool process(int fd) {
+  textio::reader in(fd, true);
   char *buf = nullptr;
   size_t cap = 0, len = 0;
   bool eof = false;
@@ -214,7 +217,7 @@ bool process(FILE *fp) {
         buf = nb;
         cap = ncap;
       }
-      size_t k = fread(buf + len, 1, cap - len - 1, fp);
+      size_t k = in.read(buf + len, cap - len - 1);
       len += k;
       if (k == 0) eof = true;
     }
@@ -233,7 +236,8 @@ bool process(FILE *fp) {
     len = rest;
   }
   free(buf);
-  return !ferror(fp);
+  if (in.error()) errno = in.errnum();
+  return !in.error();
 }
 }  // namespace
 
@@ -281,19 +285,18 @@ int main(int argc, char **argv) {
   }
   if (blankgroup == 0) blankgroup = 1;
   lineno = start;
-  FILE *fp = stdin;
+  int fd = 0;
   const char *name = m_strmsg("177##[standard input]");
   if (file && strcmp(file, "-") != 0) {
     name = file;
-    fp = fopen(file, "r");
-    if (!fp) {
+    fd = open(file, O_RDONLY);
+    if (fd < 0) {
       m_error("2708##!file \"%s\"", file);
       return 1;
     }
   }
-  setvbuf(fp, nullptr, _IOFBF, 262144);
   int status = 0;
-  if (!process(fp)) {
+  if (!process(fd)) {
     m_error("2708##!file \"%s\"", name);
     status = 1;
   }

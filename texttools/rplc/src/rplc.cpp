@@ -9,7 +9,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <textio/textio.h>
+#include <unistd.h>
 #include <zeb/msg.h>
 
 namespace {
@@ -199,8 +201,9 @@ void block(char *p, char *e, input &in) {
 }
 
 // Reads the input in large blocks (text mode) and hands over whole lines.
-void process(FILE *fp, const char *name) {
+void process(int fd, const char *name) {
   input in = {name, false};
+  textio::reader rd(fd, true);
   size_t len = 0;   // bytes held at buf
   bool eof = false;
   while (!eof || len) {
@@ -210,7 +213,7 @@ void process(FILE *fp, const char *name) {
         bufcap = bufcap ? bufcap * 2 : 1048576;
         buf = (char *)grow(buf, bufcap);
       }
-      size_t k = fread(buf + len, 1, bufcap - len - 1, fp);
+      size_t k = rd.read(buf + len, bufcap - len - 1);
       len += k;
       if (k == 0) eof = true;
     }
@@ -224,7 +227,8 @@ void process(FILE *fp, const char *name) {
     memmove(buf, end, rest);
     len = rest;
   }
-  if (ferror(fp)) {
+  if (rd.error()) {
+    errno = rd.errnum();
     m_warn(m_strmsg("2958##read error on \"%s\""), name);
     failed = true;
   }
@@ -244,20 +248,16 @@ int main(int argc, char **argv) {
   }
   change = argv[2];
   if (re.cflags & M_REG_MUST) must.init(re.must);
-  if (argc == 3) {
-    setvbuf(stdin, nullptr, _IOFBF, 65536);
-    process(stdin, m_strmsg("177##[standard input]"));
-  }
+  if (argc == 3) process(0, m_strmsg("177##[standard input]"));
   for (int i = 3; i < argc; ++i) {
-    FILE *fp = fopen(argv[i], "r");
-    if (!fp) {
+    int fd = open(argv[i], O_RDONLY);
+    if (fd < 0) {
       m_warn(m_strmsg("3##input file \"%s\""), argv[i]);
       failed = true;
       continue;
     }
-    setvbuf(fp, nullptr, _IOFBF, 65536);
-    process(fp, argv[i]);
-    fclose(fp);
+    process(fd, argv[i]);
+    close(fd);
   }
   if (!out.flush()) {
     errno = out.error();

@@ -46,6 +46,64 @@ const char *find_last(const char *p, const char *e, unsigned char c) {
   return nullptr;
 }
 
+namespace {
+// The first CR or ^Z in [p, e), or e.
+const char *find_cr_sub(const char *p, const char *e) {
+  while (p < e && ((unsigned long)p & 3)) {
+    if (*p == '\r' || *p == 0x1a) return p;
+    ++p;
+  }
+  for (; e - p >= 4; p += 4) {
+    unsigned w = *(const unsigned *)p;
+    if (has_byte(w, 0x0d0d0d0du) || has_byte(w, 0x1a1a1a1au)) break;
+  }
+  for (; p < e; ++p)
+    if (*p == '\r' || *p == 0x1a) return p;
+  return e;
+}
+}  // namespace
+
+size_t reader::read(char *dst, size_t max) {
+  for (;;) {
+    size_t off = 0;
+    if (held_cr_) {
+      dst[0] = '\r';
+      off = 1;
+      held_cr_ = false;
+    }
+    size_t want = max - off;
+    if (want > 0x40000000u) want = 0x40000000u;
+    int n = error_ ? 0 : ::read(fd_, dst + off, (unsigned)want);
+    if (n < 0) {
+      error_ = true;
+      err_ = errno;
+      n = 0;
+    }
+    if (n == 0) return off;   // a CR held at the end stays a CR
+    char *e = dst + off + n;
+    if (!text_) return (size_t)(e - dst);
+    char *r = (char *)find_cr_sub(dst, e);
+    char *q = r;
+    for (; r < e; ++r) {
+      char c = *r;
+      if (c == 0x1a) continue;
+      if (c == '\r') {
+        if (r + 1 == e) {
+          held_cr_ = true;
+          break;
+        }
+        if (r[1] == '\n') {
+          c = '\n';
+          ++r;
+        }
+      }
+      *q++ = c;
+    }
+    if (q > dst) return (size_t)(q - dst);
+    // Only a held CR or ^Z bytes this time: read on.
+  }
+}
+
 writer::~writer() { flush(); }
 
 void writer::drain() {
@@ -71,6 +129,21 @@ void writer::newline() {
 }
 
 void writer::put_plain(const char *s, size_t n) {
+  if (n <= 64 && sizeof buf_ - n_ >= n) {
+    // Short runs as a loop: the string instruction's start-up costs more.
+    char *d = buf_ + n_;
+    n_ += n;
+    while (n >= 4) {
+      unsigned w;
+      __builtin_memcpy(&w, s, 4);
+      __builtin_memcpy(d, &w, 4);
+      d += 4;
+      s += 4;
+      n -= 4;
+    }
+    while (n--) *d++ = *s++;
+    return;
+  }
   while (n) {
     if (n_ == sizeof buf_) drain();
     size_t k = sizeof buf_ - n_;

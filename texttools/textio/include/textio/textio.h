@@ -15,6 +15,25 @@ inline char *find(char *p, char *e, unsigned char c) {
 // The last c in [p, e), or null.
 const char *find_last(const char *p, const char *e, unsigned char c);
 
+// Input from a descriptor in blocks, read as text mode reads it when text
+// is set: CR LF becomes LF, ^Z bytes are dropped, a lone CR stays.
+class reader {
+ public:
+  reader(int fd, bool text) : fd_(fd), text_(text) {}
+  // Up to max (at least 2) bytes at dst: their count, 0 at the end of the
+  // input or after a read error (error() tells).
+  size_t read(char *dst, size_t max);
+  bool error() const { return error_; }
+  int errnum() const { return err_; }
+
+ private:
+  int fd_;
+  bool text_;
+  bool held_cr_ = false;   // a CR at the end of the last read: LF may follow
+  bool error_ = false;
+  int err_ = 0;
+};
+
 // Output to a descriptor through a buffer of its own. With crlf each LF
 // goes out as CR LF. A failed write is kept: failed() and error() tell,
 // and nothing more is written.
