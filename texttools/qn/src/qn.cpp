@@ -11,6 +11,7 @@
 #include <string.h>
 #include <textio/textio.h>
 #include <unistd.h>
+#include <zeb/getnum.h>
 #include <zeb/msg.h>
 
 namespace {

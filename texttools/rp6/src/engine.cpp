@@ -10,6 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <zeb/msg.h>
+#include <zeb/stdio.h>
 #include "rp6.h"
 
 namespace rp6 {

@@ -13,6 +13,7 @@
 #include <textio/textio.h>
 #include <unistd.h>
 #include <zeb/msg.h>
+#include <zeb/regex.h>
 
 namespace {
 // Standard output in text mode: LF goes out as CR LF.

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zeb/getnum.h>
 #include <zeb/msg.h>
 
 namespace {
