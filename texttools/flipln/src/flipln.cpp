@@ -12,18 +12,6 @@
 
 namespace {
 textio::writer out(1, true);
-char *buf;
-size_t cap;
-
-void *grow(void *p, size_t n) {
-  void *q = realloc(p, n);
-  if (!q) {
-    m_warn(m_strmsg("745##Insufficient memory"));
-    exit(1);
-  }
-  return q;
-}
-
 // The line [s, e) without its newline, reversed, through a small buffer.
 void reversed(const char *s, const char *e) {
   char tmp[4096];
@@ -35,40 +23,16 @@ void reversed(const char *s, const char *e) {
 }
 
 bool process(int fd) {
-  textio::reader in(fd, true);
-  size_t len = 0;
-  bool eof = false;
-  while (!eof || len) {
-    size_t old = len;
-    if (!eof) {
-      if (cap - len < 65536 + 1) {
-        cap = cap ? cap * 2 : 1048576;
-        buf = (char *)grow(buf, cap);
-      }
-      size_t k = in.read(buf + len, cap - len - 1);
-      len += k;
-      if (k == 0) eof = true;
-    }
-    const char *last = textio::find_last(buf + old, buf + len, '\n');
-    char *end = eof ? buf + len : last ? (char *)last + 1 : nullptr;
-    if (!end) continue;
-    char *p = buf;
-    while (p < end) {
-      char *nl = textio::find(p, end, '\n');
+  auto each = [](char *p, char *e, void *) {
+    while (p < e) {
+      char *nl = textio::find(p, e, '\n');
       reversed(p, nl);
-      if (nl < end) {
-        out.newline();
-        p = nl + 1;
-      } else {
-        p = end;
-      }
+      if (nl == e) break;
+      out.newline();
+      p = nl + 1;
     }
-    size_t rest = (size_t)(buf + len - end);
-    memmove(buf, end, rest);
-    len = rest;
-  }
-  if (in.error()) errno = in.errnum();
-  return !in.error();
+  };
+  return textio::blocks(fd, true, each, nullptr, 1);
 }
 }  // namespace
 
@@ -93,10 +57,6 @@ int main(int argc, char **argv) {
     }
     close(fd);
   }
-  if (!out.flush()) {
-    errno = out.error();
-    m_warn(m_strmsg("4##write error on standard output"));
-    status = 1;
-  }
+  if (!out.finish()) status = 1;
   return status;
 }

@@ -261,10 +261,6 @@ int main(int argc, char **argv) {
     }
     close(fd);
   }
-  if (!out.flush()) {
-    errno = out.error();
-    m_warn(m_strmsg("4##write error on standard output"));
-    status = 1;
-  }
+  if (!out.finish()) status = 1;
   return status;
 }

@@ -199,46 +199,16 @@ void line(char *s, size_t n) {
   if (nl) out.newline();
 }
 
-// Reads the input in large blocks (text mode) and hands over whole lines.
 bool process(int fd) {
-  textio::reader in(fd, true);
-  char *buf = nullptr;
-  size_t cap = 0, len = 0;
-  bool eof = false;
-  while (!eof || len) {
-    size_t old = len;
-    if (!eof) {
-      if (cap - len < 65536 + 1) {
-        size_t ncap = cap ? cap * 2 : 1048576;
-        char *nb = (char *)realloc(buf, ncap);
-        if (!nb) {
-          m_error("745##Insufficient memory");
-          exit(1);
-        }
-        buf = nb;
-        cap = ncap;
-      }
-      size_t k = in.read(buf + len, cap - len - 1);
-      len += k;
-      if (k == 0) eof = true;
-    }
-    const char *last = textio::find_last(buf + old, buf + len, '\n');
-    char *end = eof ? buf + len : last ? (char *)last + 1 : nullptr;
-    if (!end) continue;
-    char *p = buf;
-    while (p < end) {
-      char *nl = textio::find(p, end, '\n');
-      char *le = nl < end ? nl + 1 : end;
+  auto each = [](char *p, char *e, void *) {
+    while (p < e) {
+      char *nl = textio::find(p, e, '\n');
+      char *le = nl < e ? nl + 1 : e;
       line(p, (size_t)(le - p));
       p = le;
     }
-    size_t rest = (size_t)(buf + len - end);
-    memmove(buf, end, rest);
-    len = rest;
-  }
-  free(buf);
-  if (in.error()) errno = in.errnum();
-  return !in.error();
+  };
+  return textio::blocks(fd, true, each, nullptr, 1);
 }
 }  // namespace
 

@@ -6,10 +6,8 @@ is not installed, after the checks that need no nl.
   nl.py QN.EXE SCRATCHDIR
 """
 import os, shutil, subprocess, sys
-from concurrent.futures import ThreadPoolExecutor
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-WINERUN = os.path.join(HERE, "..", "..", "..", "tests", "harness", "winerun")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "textio", "tests"))
+from checks import WINERUN, failures, report
 
 TEXT = "".join("line %d of the text\n" % i if i % 7 else "\n" for i in range(1, 300)) + \
     "x" * 3000 + "\n" + "\ttabbed\n" + "last\n"
@@ -26,11 +24,11 @@ def main():
     inp = os.path.join(scratch, "nl-input.txt")
     with open(inp, "w") as f:
         f.write(TEXT)
-    failures = []
+    bad = []
     with open(os.path.join(scratch, "nl-input.txt"), "rb") as i, open("/dev/full", "wb") as o:
         r = subprocess.run([WINERUN, prog, "-ba"], stdin=i, stdout=o, stderr=subprocess.PIPE)
     if r.returncode != 1 or b"qn: write error on standard output" not in r.stderr:
-        failures.append("full device: status %d, stderr %r" % (r.returncode, r.stderr))
+        bad.append("full device: status %d, stderr %r" % (r.returncode, r.stderr))
     nl = shutil.which("nl")
     if nl:
         def one(args):
@@ -38,14 +36,9 @@ def main():
             got = subprocess.run([WINERUN, prog] + args, stdin=open(inp, "rb"), capture_output=True).stdout
             got = got.replace(b"\r\n", b"\n")
             return None if got == want else "%s:\n  qn %r\n  nl %r" % (args, got[:200], want[:200])
-        with ThreadPoolExecutor(8) as pool:
-            failures += [r for r in pool.map(one, VARIANTS) if r]
-    for f in failures:
-        print(f)
-    print("%d failed" % len(failures))
-    if failures:
-        return 1
-    return 0 if nl else 77
+        bad += failures(one, VARIANTS)
+    status = report(bad, len(VARIANTS) + 1, "checks")
+    return status if status or nl else 77
 
 
 if __name__ == "__main__":

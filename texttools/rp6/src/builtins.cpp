@@ -9,30 +9,6 @@
 namespace rp6 {
 namespace {
 
-// An element of a chunk list: a byte (0-255) or a built-in (256 + its row).
-struct cursor {
-  const chunk *c;
-  int off;
-  explicit cursor(const chunk *h) : c(h), off(0) { skip_empty(); }
-  void skip_empty() {
-    while (c && !c->bi && off >= c->len) {
-      c = c->next;
-      off = 0;
-    }
-  }
-  bool done() const { return c == nullptr; }
-  int get() const { return c->bi ? 256 + (int)(c->bi - rp6_builtins) : (unsigned char)c->text[off]; }
-  void next() {
-    if (c->bi) {
-      c = c->next;
-      off = 0;
-    } else {
-      ++off;
-    }
-    skip_empty();
-  }
-};
-
 bool is_plain(const chunk *h) { return !h || (!h->bi && !h->next); }
 
 bool list_equal(const chunk *a, const chunk *b) {

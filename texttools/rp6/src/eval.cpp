@@ -44,37 +44,17 @@ struct item {
   uint32_t v;
 };
 
-// Reading the expression's elements across its chunks.
+// Reading the expression's elements across its chunks: a byte, 256 for a
+// built-in element, -1 at the end.
 struct source {
-  const chunk *c;
-  int off;
-  void settle() {
-    while (c && !c->bi && off >= c->len) {
-      c = c->next;
-      off = 0;
-    }
-  }
-  int peek() {
-    settle();
-    if (!c) return -1;
-    if (c->bi) return 256;
-    return (unsigned char)c->text[off];
-  }
-  void adv() {
-    if (c->bi) {
-      c = c->next;
-      off = 0;
-    } else {
-      ++off;
-    }
-  }
+  cursor cur;
+  int peek() const { return cur.done() ? -1 : cur.get() >= 256 ? 256 : cur.get(); }
+  void adv() { cur.next(); }
 };
-
-struct failure {};
 
 class evaluator {
  public:
-  explicit evaluator(const chunk *expr) : src{expr, 0} {}
+  explicit evaluator(const chunk *expr) : src{cursor(expr)} {}
 
   // The value, or false after a warning.
   bool run(uint32_t *out) {

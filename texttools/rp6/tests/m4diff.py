@@ -7,9 +7,10 @@ alike. Exits 77 (skipped) when m4 is not installed.
   m4diff.py RP6.EXE CORPUS
 """
 import os, shutil, subprocess, sys
-from concurrent.futures import ThreadPoolExecutor
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run import rp6
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "textio", "tests"))
+from checks import failures, report
 
 
 def main():
@@ -29,12 +30,7 @@ def main():
             return "snippet:\n%s\n  m4:  %d %r\n  rp6: %d %r %r" % (s, a.returncode, a.stdout, st, out, err)
         return None
 
-    with ThreadPoolExecutor(8) as pool:
-        bad = [r for r in pool.map(one, snippets) if r]
-    for b in bad:
-        print(b)
-    print("%d snippets, %d differ" % (len(snippets), len(bad)))
-    return 1 if bad else 0
+    return report(failures(one, snippets), len(snippets), "snippets")
 
 
 if __name__ == "__main__":

@@ -22,9 +22,9 @@ regex_t re;
 const char *change;
 bool changed, failed;
 
-// The input block and the substitution's output, both growing.
-char *buf, *res_buf;
-size_t bufcap, outcap;
+// The substitution's output, growing.
+char *res_buf;
+size_t outcap;
 
 void *grow(void *p, size_t n) {
   void *q = realloc(p, n);
@@ -201,35 +201,10 @@ void block(char *p, char *e, input &in) {
   *e = saved;
 }
 
-// Reads the input in large blocks (text mode) and hands over whole lines.
 void process(int fd, const char *name) {
   input in = {name, false};
-  textio::reader rd(fd, true);
-  size_t len = 0;   // bytes held at buf
-  bool eof = false;
-  while (!eof || len) {
-    size_t old = len;
-    if (!eof) {
-      if (bufcap - len < 65536 + 1) {
-        bufcap = bufcap ? bufcap * 2 : 1048576;
-        buf = (char *)grow(buf, bufcap);
-      }
-      size_t k = rd.read(buf + len, bufcap - len - 1);
-      len += k;
-      if (k == 0) eof = true;
-    }
-    // The complete lines; at the end of the input, the rest too. What was
-    // held before this read has no newline.
-    const char *nl = textio::find_last(buf + old, buf + len, '\n');
-    char *end = eof ? buf + len : nl ? (char *)nl + 1 : nullptr;
-    if (!end) continue;   // no newline yet: read more
-    block(buf, end, in);
-    size_t rest = (size_t)(buf + len - end);
-    memmove(buf, end, rest);
-    len = rest;
-  }
-  if (rd.error()) {
-    errno = rd.errnum();
+  auto each = [](char *p, char *e, void *ctx) { block(p, e, *(input *)ctx); };
+  if (!textio::blocks(fd, true, each, &in, 2)) {
     m_warn(m_strmsg("2958##read error on \"%s\""), name);
     failed = true;
   }
@@ -260,10 +235,6 @@ int main(int argc, char **argv) {
     process(fd, argv[i]);
     close(fd);
   }
-  if (!out.flush()) {
-    errno = out.error();
-    m_warn(m_strmsg("4##write error on standard output"));
-    return 2;
-  }
+  if (!out.finish()) return 2;
   return failed ? 2 : changed ? 0 : 1;
 }

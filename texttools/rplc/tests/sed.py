@@ -7,10 +7,8 @@ used only where no match precedes one.) Exits 77 (skipped) without sed.
   sed.py RPLC.EXE SCRATCHDIR
 """
 import os, shutil, subprocess, sys
-from concurrent.futures import ThreadPoolExecutor
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-WINERUN = os.path.join(HERE, "..", "..", "..", "tests", "harness", "winerun")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "textio", "tests"))
+from checks import WINERUN, failures, report
 
 TEXT = """the quick brown fox jumps over the lazy dog
 THE QUICK BROWN FOX 1234 5678
@@ -55,12 +53,7 @@ def main():
             return "%r -> %r:\n  rplc %r\n  sed  %r" % (pat, rep, got[:300], want[:300])
         return None
 
-    with ThreadPoolExecutor(8) as pool:
-        bad = [r for r in pool.map(one, PAIRS) if r]
-    for b in bad:
-        print(b)
-    print("%d patterns, %d differ" % (len(PAIRS), len(bad)))
-    return 1 if bad else 0
+    return report(failures(one, PAIRS), len(PAIRS), "patterns")
 
 
 if __name__ == "__main__":

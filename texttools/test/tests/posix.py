@@ -6,10 +6,8 @@ POSIX, and expressions as deep as a command line can hold.
   posix.py TEST.EXE SCRATCHDIR
 """
 import os, shutil, subprocess, sys
-from concurrent.futures import ThreadPoolExecutor
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-WINERUN = os.path.join(HERE, "..", "..", "..", "tests", "harness", "winerun")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "textio", "tests"))
+from checks import WINERUN, failures, report
 
 
 def ours(prog, args, cwd):
@@ -28,8 +26,6 @@ def main():
     os.chmod(os.path.join(d, "ro"), 0o444)
     os.utime(os.path.join(d, "old"), (1000000000, 1000000000))
     os.utime(os.path.join(d, "file"), (1600000000, 1600000000))
-    failures = []
-
     # Our own view: read-only means no write bits; every file can execute.
     own = [
         (["-w", "ro"], 1), (["-r", "ro"], 0), (["-x", "ro"], 0), (["-f", "ro"], 0),
@@ -79,15 +75,9 @@ def main():
             return "deep %s...: status %d, want %d, stderr %r" % (args[:3], st, want, err[:100])
         return None
 
-    with ThreadPoolExecutor(8) as pool:
-        results = list(pool.map(run_own, own)) + list(pool.map(run_linux, linux)) + \
-            list(pool.map(run_deep, deep))
-    failures = [r for r in results if r]
-    for f in failures:
-        print(f)
-    print("%d checks, %d failed" % (len(results), len(failures)))
+    bad = failures(run_own, own) + failures(run_linux, linux) + failures(run_deep, deep)
     shutil.rmtree(d, ignore_errors=True)
-    return 1 if failures else 0
+    return report(bad, len(own) + len(linux) + len(deep), "checks")
 
 
 if __name__ == "__main__":

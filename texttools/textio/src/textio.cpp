@@ -1,7 +1,9 @@
 #include <textio/textio.h>
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/msg.h>
 
 namespace textio {
 
@@ -104,6 +106,43 @@ size_t reader::read(char *dst, size_t max) {
   }
 }
 
+bool blocks(int fd, bool text, void (*fn)(char *p, char *e, void *ctx), void *ctx, int nomem) {
+  static char *buf;
+  static size_t cap;
+  reader in(fd, text);
+  size_t len = 0;   // bytes held at buf
+  bool eof = false;
+  while (!eof || len) {
+    size_t old = len;
+    if (!eof) {
+      if (cap - len < 65536 + 1) {
+        size_t ncap = cap ? cap * 2 : 1048576;
+        char *nb = ncap > cap ? (char *)realloc(buf, ncap) : nullptr;
+        if (!nb) {
+          m_warn(m_strmsg("745##Insufficient memory"));
+          exit(nomem);
+        }
+        buf = nb;
+        cap = ncap;
+      }
+      size_t k = in.read(buf + len, cap - len - 1);   // a byte stays free after the data
+      len += k;
+      if (k == 0) eof = true;
+    }
+    // The complete lines; at the end of the input, the rest too. What was
+    // held before this read has no newline.
+    const char *nl = find_last(buf + old, buf + len, '\n');
+    char *end = eof ? buf + len : nl ? (char *)nl + 1 : nullptr;
+    if (!end) continue;
+    fn(buf, end, ctx);
+    size_t rest = (size_t)(buf + len - end);
+    memmove(buf, end, rest);
+    len = rest;
+  }
+  if (in.error()) errno = in.errnum();
+  return !in.error();
+}
+
 writer::~writer() { flush(); }
 
 void writer::drain() {
@@ -166,6 +205,13 @@ void writer::put(const char *s, size_t n) {
       ++s;
     }
   }
+}
+
+bool writer::finish() {
+  if (flush()) return true;
+  errno = err_;
+  m_warn(m_strmsg("4##write error on standard output"));
+  return false;
 }
 
 bool writer::flush() {

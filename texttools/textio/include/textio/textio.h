@@ -34,6 +34,12 @@ class reader {
   int err_ = 0;
 };
 
+// Reads fd (in text mode when text) in large blocks and hands fn runs of
+// whole lines [p, e): each ends in LF but perhaps the input's last. fn may
+// write the byte at e. False after a read error (errno tells). A failed
+// allocation is reported and ends the program with status nomem.
+bool blocks(int fd, bool text, void (*fn)(char *p, char *e, void *ctx), void *ctx, int nomem);
+
 // Output to a descriptor through a buffer of its own. With crlf each LF
 // goes out as CR LF. A failed write is kept: failed() and error() tell,
 // and nothing more is written.
@@ -54,6 +60,9 @@ class writer {
   }
   void newline();
   bool flush();   // false after a failed write
+  // flush, and after a failed write the report "write error on standard
+  // output" with the system's text.
+  bool finish();
   bool failed() const { return failed_; }
   int error() const { return err_; }
   void crlf(bool on) { crlf_ = on; }
