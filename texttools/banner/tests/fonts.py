@@ -6,9 +6,8 @@ bounds of the glyph area; a long line of standard input; a full output.
   fonts.py BANNER.EXE SCRATCHDIR
 """
 import os, struct, subprocess, sys
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-WINERUN = os.path.join(HERE, "..", "..", "..", "tests", "harness", "winerun")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "textio", "tests"))
+from checks import WINERUN, failures as side_by_side, report
 
 
 def halo(bpg=3, width=4, height=3, glyphs=None, magic=b"AH", b6=1, b7=1, highest=127,
@@ -81,9 +80,11 @@ def main():
     st, out, err = run(prog, ["-w", "10", "-f", "small.fnt", "abab"], d)
     check("width computed after all options", (st, out),
           (0, b"XXXX X   \nX  X XXXX\nXXXX X  X\n\n"))
-    for name in bad:
-        st, out, err = run(prog, ["-f", name, "a"], d)
-        check(name, (st, out, err), (1, b"", b'banner: bad HALO font file format in "%s"\n' % name.encode()))
+    def bad_font(name):
+        got = run(prog, ["-f", name, "a"], d)
+        want = (1, b"", b'banner: bad HALO font file format in "%s"\n' % name.encode())
+        return None if got == want else "%s:\n  got  %r\n  want %r" % (name, got, want)
+    failures += side_by_side(bad_font, list(bad))
 
     # A line of 3000 bytes: banners of 2047 and of 953 characters.
     st, out, err = run(prog, ["-f", "small.fnt"], d, stdin=b"a" * 3000 + b"\n")
@@ -96,10 +97,7 @@ def main():
         st, out, err = run(prog, ["A"], d, stdout=full)
     check("full output", (st, b"write error on standard output" in err), (1, True))
 
-    for f in failures:
-        print(f)
-    print("%d failed" % len(failures))
-    return 1 if failures else 0
+    return report(failures, 7 + len(bad), "checks")
 
 
 if __name__ == "__main__":

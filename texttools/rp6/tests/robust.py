@@ -7,16 +7,32 @@ the scratch root (ROOTDIR, TMPDIR unset) must be empty afterwards.
 """
 import os, random, shutil, sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "textio", "tests"))
+from checks import failures, report
 from run import rp6, winpath
 
-failures = []
+checks = []
 
 
-def check(name, prog, root, stdin, want_status=None, want_out=None, want_err=None, args=(), stdout=None):
+def check(*args, **kw):
+    checks.append((args, kw))
+
+
+def run_check(item):
+    (name, prog, root, stdin, *rest), kw = item
+    # Each check has a scratch root of its own, so that they run side by side.
+    root = os.path.join(root, "".join(c if c.isalnum() else "_" for c in name))
+    return one(name, prog, root, stdin, *rest, **kw)
+
+
+def one(name, prog, root, stdin, want_status=None, want_out=None, want_err=None, args=(), stdout=None):
     tmp = os.path.join(root, "tmp")
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(tmp)
-    st, out, err = rp6(prog, args=args, stdin=stdin, env=["ROOTDIR=" + winpath(root)], stdout=stdout)
+    sink = open(stdout, "wb") if stdout else None
+    st, out, err = rp6(prog, args=args, stdin=stdin, env=["ROOTDIR=" + winpath(root)], stdout=sink)
+    if sink:
+        sink.close()
     problems = []
     if want_status is not None and st != want_status:
         problems.append("status %d, want %d" % (st, want_status))
@@ -29,8 +45,8 @@ def check(name, prog, root, stdin, want_status=None, want_out=None, want_err=Non
     left = os.listdir(tmp)
     if left:
         problems.append("left in tmp: %s" % left)
-    if problems:
-        failures.append("%s:\n    %s" % (name, "\n    ".join(problems)))
+    shutil.rmtree(root, ignore_errors=True)
+    return "%s:\n    %s" % (name, "\n    ".join(problems)) if problems else None
 
 
 def main():
@@ -44,7 +60,7 @@ def main():
     check("fatal allocation", prog, root, div + b"define(`x', `x x')x", 1, None, b"allocating")
     check("nesting bound", prog, root, div + b"define(`f')define(`x', `f(x')x", 1, None, b"nested too deeply")
     check("write error", prog, root, div + b"zero\n", 1, None, b"write error on standard output",
-          stdout=open("/dev/full", "wb"))
+          stdout="/dev/full")
     # Megabyte names and arguments.
     big = b"n" * (1 << 20)
     check("megabyte name as text", prog, root, big + b"\n", 0, big + b"\n")
@@ -66,11 +82,9 @@ def main():
     check("eval deep parentheses", prog, root, b"eval(" + b"(" * 5000 + b"1" + b")" * 5000 + b")\n", 1,
           b"0\n", b"expression syntax error")
     check("-D of = alone", prog, root, b"", 1, b"", b"illegal macro name", args=["-D="])
-    for f in failures:
-        print(f)
-    print("%d failed" % len(failures))
+    status = report(failures(run_check, checks), len(checks), "checks")
     shutil.rmtree(root, ignore_errors=True)
-    return 1 if failures else 0
+    return status
 
 
 if __name__ == "__main__":
