@@ -14,6 +14,11 @@
 #       COMMAND is usually $<TARGET_FILE:target>.
 #   zeb_cases(NAME PROGRAM target FILE table [ENV VAR=value...])
 #       A table of command-line cases for one program (tests/harness/cases.py).
+#   zeb_window_test(NAME SCRIPT file [VARS VAR=value...] [ENV VAR=value...] [TIMEOUT s])
+#   zeb_window_test(NAME COMMAND cmd args... [ENV VAR=value...] [TIMEOUT s])
+#       A window test (label window): a driver script (tests/harness/README.md),
+#       or any command (Python tests importing tests/harness/winharness.py),
+#       in a Wine session of its own on an X display of its own.
 #
 #   ZEB_ROOT: build/root, the suite's installed root. `./zeb run` points
 #       ROOTDIR at it; a program puts the files it looks up under the root
@@ -111,4 +116,22 @@ function(zeb_cases NAME)
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${NAME} PROPERTIES
     ENVIRONMENT "ZEB_BUILD=${CMAKE_BINARY_DIR};${T_ENV}")
+endfunction()
+
+set(ZEB_WINTEST ${CMAKE_SOURCE_DIR}/tests/harness/wintest.py)
+
+function(zeb_window_test NAME)
+  cmake_parse_arguments(T "" "SCRIPT;TIMEOUT" "COMMAND;VARS;ENV" ${ARGN})
+  if(T_SCRIPT)
+    set(cmd python3 ${ZEB_WINTEST} --name ${NAME} ${CMAKE_CURRENT_SOURCE_DIR}/${T_SCRIPT} ${T_VARS})
+  else()
+    set(cmd ${T_COMMAND})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${NAME} COMMAND ${cmd} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${NAME} PROPERTIES
+    ENVIRONMENT "ZEB_BUILD=${CMAKE_BINARY_DIR};ZEB_TEST_NAME=${NAME};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/harness;${T_ENV}"
+    FIXTURES_REQUIRED zeb_window LABELS window TIMEOUT ${T_TIMEOUT})
 endfunction()
