@@ -5,6 +5,7 @@
 #include <quavw/curses.h>
 #include <stdlib.h>
 #include <string.h>
+#include <zeb/stdio.h>
 #include "check.h"
 
 namespace {

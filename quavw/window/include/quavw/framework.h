@@ -89,6 +89,7 @@ BOOL CALLBACK dialog_proc(HWND, UINT, WPARAM, LPARAM);
 int modal_dialog(HWND parent, const char *name, void (*init)(HWND), LPARAM value);
 HWND modeless_dialog(HWND parent, const char *name, void (*init)(HWND), LPARAM value);
 void destroy_modeless_dialog(HWND hwnd);
+int modeless_count(void);
 int add_accelerators(HWND hwnd, HACCEL accel);
 void about_dialog(HWND parent);
 int notice_box(const char *format, ...);

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/slots.h>
 #include "console_int.h"
 
 console_table_rec console_table = {0, 1, {}};

@@ -7,7 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/fd.h>
 #include <zeb/proc.h>
+#include <zeb/slots.h>
 
 extern "C" __attribute__((noreturn)) void _main(void);
 
@@ -275,6 +277,13 @@ HWND modeless_dialog(HWND parent, const char *name, void (*init)(HWND), LPARAM v
 void destroy_modeless_dialog(HWND hwnd) {
   DestroyWindow(hwnd);
   list_remove(modeless_list, &hwnd);
+}
+
+int modeless_count(void) {
+  int n = 0;
+  if (modeless_list)
+    for (item_node *p = modeless_list->head; p; p = p->next) ++n;
+  return n;
 }
 
 int add_accelerators(HWND hwnd, HACCEL accel) {
