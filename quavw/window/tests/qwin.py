@@ -91,6 +91,12 @@ def until(d, w, pred, what, timeout=15):
         time.sleep(0.05)
 
 
+def crop(shot, x, y, w, h):
+    """The pixels of a screen rectangle, row by row."""
+    rows = list(shot.rgb_rows())
+    return [r[x * 3:(x + w) * 3] for r in rows[y:y + h]]
+
+
 def check(cond, what, h=None):
     if not cond:
         raise AssertionError(what + ("\nthe console shows:\n" + h.screen() if h else ""))

@@ -9,8 +9,11 @@
 //   !handler     set_handler of slot 1216 and of 1215
 //   !modeless    open and close modeless dialogs, report the list's length
 //   !about       the ABOUT dialog
+//   !curses      a curses screen of numbered rows, then 3 rows inserted at
+//                row 5 with line operations; !repaint paints the window
+//                again from its cells; !endwin leaves curses
 //   !quit N      exit (N)
-#include <quavw/console.h>
+#include <quavw/curses.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -28,8 +31,11 @@ void say(const char *fmt, ...) {
   va_start(ap, fmt);
   vsnprintf(b, sizeof b, fmt, ap);
   va_end(ap);
-  fputs(b, stdout);
-  fflush(stdout);
+  // While curses runs the screen is its own: the log file only.
+  if (!stdscr || isendwin()) {
+    fputs(b, stdout);
+    fflush(stdout);
+  }
   if (logf) fputs(b, logf), fflush(logf);
 }
 
@@ -62,6 +68,12 @@ int unescape(const char *s, char *out) {
 }
 
 void dummy(win_message *) {}
+
+void put_row(int r, const char *text) {
+  for (int x = 0; x < COLS; ++x) stdscr->line[r][x] = ' ';
+  for (int x = 0; text[x] && x < COLS; ++x) stdscr->line[r][x] = (unsigned char)text[x];
+  touch_row(stdscr, r, 0, COLS - 1);
+}
 
 void command(char *line) {
   char *nl = strchr(line, '\n');
@@ -119,6 +131,33 @@ void command(char *line) {
   } else if (!strcmp(line, "!about")) {
     about_dialog(console);
     say("about closed\n");
+  } else if (!strcmp(line, "!curses")) {
+    if (!stdscr) {
+      initscr();
+      noecho();
+      nonl();
+      cbreak();
+    }
+    idlok(stdscr, TRUE);
+    char t[32];
+    for (int r = 0; r < LINES; ++r) {
+      snprintf(t, sizeof t, "row %d", r);
+      put_row(r, t);
+    }
+    wmove(stdscr, 0, 0);
+    wrefresh(stdscr);
+    for (int r = LINES - 1; r >= 8; --r)
+      memcpy(stdscr->line[r], stdscr->line[r - 3], (size_t)COLS * sizeof(chtype));
+    for (int r = 5; r < 8; ++r) put_row(r, "inserted");
+    for (int r = 0; r < LINES; ++r) touch_row(stdscr, r, 0, COLS - 1);
+    wrefresh(stdscr);
+    say("curses done\n");
+  } else if (!strcmp(line, "!repaint")) {
+    InvalidateRect(console, 0, TRUE);
+    UpdateWindow(console);
+    say("repainted\n");
+  } else if (!strcmp(line, "!endwin")) {
+    endwin();
   } else if (!strcmp(line, "!quit")) {
     exit(atoi(arg));
   }
@@ -137,15 +176,26 @@ int main() {
   signal(SIGINT, on_signal);
   signal(SIGTSTP, on_signal);
   atexit(at_exit);
-  char buf[512];
+  char buf[512], cmd[512];
+  int len = 0;
   for (;;) {
     int n = read(0, buf, sizeof buf - 1);
     say("read %d:", n);
     for (int i = 0; i < n; ++i) say(" %02x", (unsigned char)buf[i]);
     say("\n");
     if (n < 0) break;
-    buf[n > 0 ? n : 0] = 0;
-    if (buf[0] == '!') command(buf);
+    // Commands are whole lines, however the reads cut them; text that is no
+    // command is dropped at each read.
+    if (len && cmd[0] != '!') len = 0;
+    for (int i = 0; i < n; ++i) {
+      if (buf[i] == '\n' || buf[i] == '\r') {
+        cmd[len] = 0;
+        if (cmd[0] == '!') command(cmd);
+        len = 0;
+      } else if (len < (int)sizeof cmd - 1) {
+        cmd[len++] = buf[i];
+      }
+    }
   }
   return 0;
 }

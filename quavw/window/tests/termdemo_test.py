@@ -8,7 +8,7 @@ import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winharness as wh  # noqa: E402
-from qwin import Hook, check, hook, until  # noqa: E402,F401
+from qwin import Hook, check, crop, hook, until  # noqa: E402,F401
 
 HOOK = "env=ZEB_TEST_HOOK=1"
 
@@ -122,6 +122,27 @@ def discipline(s, d):
     check(st == "0", "closing the console ends with 0, not %s" % st)
 
 
+def curses(s, d):
+    """A curses screen on the console: rows moved by line insertion, and a
+    repaint of the window from its cells shows the same pixels."""
+    start(d)
+    typed(d, "!curses\\r")
+    wait_log(s, "curses done\n")
+    h = hook(d, "$con")
+    want = ["row %d" % r for r in range(5)] + ["inserted"] * 3 + ["row %d" % r for r in range(5, 22)]
+    got = [h.row(r) for r in range(25)]
+    check(got == want, "the rows after the insertion: %r" % got, h)
+    x, y, w, hh = d.client("$con")
+    before = crop(s.shot("inserted"), x, y, w, hh)
+    typed(d, "!repaint\\r")
+    wait_log(s, "repainted\n")
+    after = crop(s.shot("repainted"), x, y, w, hh)
+    check(before == after, "a repaint shows the same pixels")
+    typed(d, "!endwin\\r")
+    d.step("post $con WM_CLOSE")
+    d.value("exit main timeout=20000")
+
+
 def fonts(s, d):
     """200 font changes and scrolls, the hook's grid consistent after each."""
     start(d)
@@ -233,7 +254,8 @@ def main():
     with wh.Session(os.environ.get("ZEB_TEST_NAME", "quavw.console." + part)) as s:
         d = s.driver()
         try:
-            {"discipline": discipline, "framework": framework, "badinput": badinput, "fonts": fonts}[part](s, d)
+            {"discipline": discipline, "framework": framework, "badinput": badinput, "fonts": fonts,
+             "curses": curses}[part](s, d)
         except AssertionError:
             try:
                 s.shot("failure")

@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <quavw/framework.h>
 
+extern "C" {
+
 struct termios {
   uint16_t c_iflag, c_oflag, c_cflag, c_lflag;
   uint8_t c_cc[12];
@@ -21,8 +23,6 @@ enum { OPOST = 0x1, ONLCR = 0x4 };
 enum { ISIG = 0x1, ICANON = 0x2, ECHO = 0x8, ECHOE = 0x10, ECHOK = 0x20, ECHONL = 0x40 };
 enum { TCSANOW = 0 };
 
-typedef int32_t key_code;
-enum : key_code { KEY_NAMED = 0x100000, WAKE_KEY = 128 };
 enum { RING_SLOTS = 255, CONSOLE_FDS = 20 };
 
 struct console_table_rec {
@@ -62,8 +62,12 @@ struct console_window {
   HBRUSH normal_brush, reverse_brush;
   LOGFONTA logfont;
   int32_t caret_hidden;
-  // The changed cells of the cursor's row not yet drawn.
-  int32_t span_lo, span_hi;
+  // Drawing is deferred: the rows changed since the last display update,
+  // whole-window scrolls not yet done on the pixels, the caret's place.
+  uint8_t *dirty;
+  int32_t pending_scroll;
+  int32_t caret_stale;
+  uint32_t last_flush;
   int32_t erasing_tab;
 };
 
@@ -76,8 +80,7 @@ HWND create_console_window(const char *title, HWND parent, int y, int x, int row
 console_window *console_of(HWND hwnd);
 console_window *console_of_fd(int fd);
 int console_map_fd(int fd, HWND hwnd);
-extern "C" int isatty(int fd);
-int console_size(int *rows, int *cols);
+int isatty(int fd);
 int console_window_size(HWND hwnd, int *rows, int *cols);
 int console_cell_size(int fd, int *width, int *height);
 void console_cursor(HWND hwnd, int *pos);
@@ -86,16 +89,16 @@ int window_write(int fd, const void *buf, unsigned n);
 int tcgetattr(int fd, termios *t);
 int tcsetattr(int fd, int when, const termios *t);
 key_code console_read_key(console_window *w);
-extern "C" int read_stdin_key(void);
 key_code curses_read_key(FILE *stream, const termios *t);
-int push_console_key(int fd, key_code key);
-int stdin_key_ready(void);
-void set_caret_size(int percent);
 void set_console_caret(console_window *w, int percent);
 int set_console_font(HWND hwnd, const LOGFONTA *font);
 int resize_console(HWND hwnd, int width, int height);
 int points_to_pixels(HWND hwnd, int n);
 int pixels_to_points(HWND hwnd, int n);
+
+// Pixels brought up to the cells (drawing is deferred while output streams).
+void console_flush_display(console_window *w);
+void console_flush_all(void);
 
 // Drawing and editing primitives shared with the curses terminal operations.
 int console_output(console_window *w, const char *buf, int n);
@@ -117,5 +120,6 @@ void console_lbuttondown(win_message *m);
 
 // The test hook: extra lines from the program's own state.
 extern void (*test_hook_extra)(char *buf, unsigned size);
+}
 
 #endif

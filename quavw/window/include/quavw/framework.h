@@ -4,7 +4,10 @@
 #ifndef QUAVW_FRAMEWORK_H
 #define QUAVW_FRAMEWORK_H
 #include <stdint.h>
+#include <quavw/front.h>
 #include <quavw/win.h>
+
+extern "C" {
 
 // The record a message handler receives; it reports its result in `result`.
 struct win_message {
@@ -74,7 +77,7 @@ extern const char window_class_name[];
 // when the program has none.
 HWND create_main_window(void);
 
-extern "C" void window_start(void);
+void window_start(void);
 int window_init_app(void);
 ATOM register_window_class(int icon);
 HWND create_window(const window_spec *spec, int update, int show);
@@ -92,13 +95,11 @@ void destroy_modeless_dialog(HWND hwnd);
 int modeless_count(void);
 int add_accelerators(HWND hwnd, HACCEL accel);
 void about_dialog(HWND parent);
-int notice_box(const char *format, ...);
-int pump_messages(void);
 void window_exit(void);
-// The handler of signal 24: the main window minimised, the program goes on.
-void minimize_main_window(int sig);
 void load_3d_controls(void);
 void unload_3d_controls(void);
+// Run by the pump after the messages it handled (the consoles' display).
+extern void (*pump_display_hook)(void);
 // Nesting depth of the framework's window and dialog procedures.
 extern int window_proc_depth;
 // The build stamp shown by the ABOUT dialog.
@@ -111,5 +112,6 @@ int list_push_back(item_list *list, const void *item, unsigned size);
 int list_remove(item_list *list, const void *key);
 void *list_first(item_list *list);
 void *list_next(item_list *list);
+}
 
 #endif

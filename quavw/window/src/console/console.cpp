@@ -180,28 +180,40 @@ void draw_cells(console_window *w, HDC dc, int row, int c0, int c1) {
   use_colours(w, dc, w->standout);
 }
 
-// Blank cells c0..c1-1 of a screen row in the current attribute; the pixels
-// up to the column edge.
+void mark_dirty(console_window *w, int row) {
+  if (row >= 0 && row < w->rows) w->dirty[row] = 1;
+}
+
+// Blank cells c0..c1-1 of a screen row in the current attribute; the row is
+// drawn at the next display update.
 void blank_cells(console_window *w, int row, int c0, int c1) {
   if (row < 0 || row >= w->rows || c0 >= w->max_cols) return;
   if (c1 > w->max_cols) c1 = w->max_cols;
   memset(console_row(w, row) + c0, ' ', (size_t)(c1 - c0));
   memset(console_row_attrs(w, row) + c0, (uint8_t)w->standout, (size_t)(c1 - c0));
-  int right = (c1 >= w->cols ? w->cols : c1) * w->cell_width;
-  RECT rc = {c0 * w->cell_width, row * w->cell_height, right, (row + 1) * w->cell_height};
-  if (rc.left < rc.right) FillRect(w->hdc, &rc, w->standout ? w->reverse_brush : w->normal_brush);
+  mark_dirty(w, row);
 }
 
-// Pixels of screen rows top..bottom-1 moved by dy rows; the uncovered rows
-// are the caller's to draw, so they are validated after it drew them.
+// Pixels of screen rows top..bottom-1 moved by dy rows, their dirty marks
+// with them; the rows that come in are marked for drawing.
 void scroll_pixels(console_window *w, int top, int bottom, int dy) {
   RECT rc = {0, top * w->cell_height, w->cols * w->cell_width, bottom * w->cell_height};
   ScrollWindowEx(w->hwnd, 0, dy * w->cell_height, &rc, &rc, 0, 0, SW_INVALIDATE);
-}
-
-void validate_rows(console_window *w, int top, int bottom) {
-  RECT rc = {0, top * w->cell_height, w->cols * w->cell_width, bottom * w->cell_height};
-  ValidateRect(w->hwnd, &rc);
+  int n = dy < 0 ? -dy : dy;
+  if (n >= bottom - top) {
+    for (int r = top; r < bottom; ++r) w->dirty[r] = 1;
+  } else if (dy < 0) {
+    memmove(w->dirty + top, w->dirty + top + n, (size_t)(bottom - top - n));
+    for (int r = bottom - n; r < bottom; ++r) w->dirty[r] = 1;
+  } else {
+    memmove(w->dirty + top + n, w->dirty + top, (size_t)(bottom - top - n));
+    for (int r = top; r < top + n; ++r) w->dirty[r] = 1;
+  }
+  // What the scroll uncovered is drawn from the cells at the next update.
+  RECT in = rc;
+  if (dy < 0) in.top = (bottom - n) * w->cell_height;
+  else in.bottom = (top + n) * w->cell_height;
+  ValidateRect(w->hwnd, &in);
 }
 
 void set_out_pos(console_window *w) {
@@ -213,6 +225,7 @@ void set_out_pos(console_window *w) {
 void place_caret(console_window *w) {
   if (w->caret_made)
     SetCaretPos(w->cell_width * w->cursor_column, w->cell_height * w->cursor_row + w->caret_top);
+  w->caret_stale = 0;
 }
 
 void hide_caret(console_window *w) {
@@ -223,42 +236,25 @@ void show_caret(console_window *w) {
   if (w->caret_made && !w->caret_hidden) ShowCaret(w->hwnd);
 }
 
-// The whole window up one row: the circular indexes move, no text does.
+bool display_pending(const console_window *w) {
+  if (w->pending_scroll || w->caret_stale) return true;
+  for (int r = 0; r < w->rows; ++r)
+    if (w->dirty[r]) return true;
+  return false;
+}
+
+// The whole window up one row: the circular indexes move, no text does; the
+// pixels follow at the next display update.
 void console_scroll(console_window *w) {
   w->top_index = (w->top_index + 1) % w->max_rows;
   w->bottom_index = (w->bottom_index + 1) % w->max_rows;
-  scroll_pixels(w, 0, w->rows, -1);
+  ++w->pending_scroll;
+  if (w->rows > 1) memmove(w->dirty, w->dirty + 1, (size_t)(w->rows - 1));
   blank_cells(w, w->rows - 1, 0, w->max_cols);
-  validate_rows(w, w->rows - 1, w->rows);
   set_out_pos(w);
 }
 
-struct span {
-  int lo, hi;
-  void add(int a, int b) {
-    if (a > b) {
-      int t = a;
-      a = b;
-      b = t;
-    }
-    if (lo > hi) {
-      lo = a;
-      hi = b;
-    } else {
-      if (a < lo) lo = a;
-      if (b > hi) hi = b;
-    }
-  }
-};
-
-void draw_span(console_window *w, span &s) {
-  if (s.lo < s.hi) draw_cells(w, w->hdc, w->cursor_row, s.lo, s.hi);
-  s.lo = 1;
-  s.hi = 0;
-}
-
-void console_newline(console_window *w, span &s) {
-  draw_span(w, s);
+void console_newline(console_window *w) {
   w->cursor_column = 0;
   if (w->cursor_row >= w->rows - 1) {
     w->cursor_row = w->rows - 1;
@@ -269,19 +265,64 @@ void console_newline(console_window *w, span &s) {
   }
 }
 
+// Output is drawn at most this often while it streams; waiting for input
+// and the message pump draw the rest.
+const DWORD FLUSH_INTERVAL = 25;
+
+}  // namespace
+
+// Brings the pixels up to the cells: a pending scroll of the whole window,
+// then every row marked changed, then the caret.
+void console_flush_display(console_window *w) {
+  if (!w || !w->buffer || !display_pending(w)) return;
+  w->last_flush = GetTickCount();
+  RECT upd;
+  if (w->pending_scroll >= w->rows || GetUpdateRect(w->hwnd, &upd, FALSE)) {
+    // Too much to move, or a part waits for painting anyway: paint it all.
+    w->pending_scroll = 0;
+    InvalidateRect(w->hwnd, 0, FALSE);
+    UpdateWindow(w->hwnd);
+    place_caret(w);
+    return;
+  }
+  hide_caret(w);
+  if (w->pending_scroll) {
+    int n = w->pending_scroll;
+    w->pending_scroll = 0;
+    RECT rc = {0, 0, w->cols * w->cell_width, w->rows * w->cell_height};
+    ScrollWindowEx(w->hwnd, 0, -n * w->cell_height, &rc, &rc, 0, 0, SW_INVALIDATE);
+    RECT in = rc;
+    in.top = (w->rows - n) * w->cell_height;
+    ValidateRect(w->hwnd, &in);
+  }
+  for (int r = 0; r < w->rows; ++r)
+    if (w->dirty[r]) {
+      draw_cells(w, w->hdc, r, 0, w->cols);
+      w->dirty[r] = 0;
+    }
+  place_caret(w);
+  show_caret(w);
+}
+
+void console_flush_all(void) {
+  for (HWND h : console_table.fd)
+    if (h) console_flush_display(console_of(h));
+}
+
+namespace {
+struct flush_hook_setter {
+  flush_hook_setter() { pump_display_hook = console_flush_all; }
+} set_flush_hook;
 }  // namespace
 
 int console_output(console_window *w, const char *buf, int n) {
   if (!w || !w->buffer) return n;
-  hide_caret(w);
-  span s = {1, 0};
   for (int i = 0; i < n; ++i) {
     unsigned char c = (unsigned char)buf[i];
     switch (c) {
       case 7: MessageBeep(MB_OK); break;
       case '\b':
         if (w->cursor_column > w->input_column) {
-          int from = w->cursor_column;
           if (w->erasing_tab) {
             const char *row = w->out_pos;
             do --w->cursor_column;
@@ -290,41 +331,36 @@ int console_output(console_window *w, const char *buf, int n) {
           } else {
             --w->cursor_column;
           }
-          s.add(w->cursor_column, from);
         }
         break;
       case '\t':
         do {
           if (w->cursor_column >= w->cols) {
-            console_newline(w, s);
+            console_newline(w);
             w->input_column = 0;
           }
           w->out_pos[w->cursor_column] = ' ';
           console_row_attrs(w, w->cursor_row)[w->cursor_column] = (uint8_t)w->standout;
-          s.add(w->cursor_column, w->cursor_column + 1);
+          w->dirty[w->cursor_row] = 1;
           ++w->cursor_column;
         } while (w->cursor_column % w->tab_width != 0);
         break;
-      case '\n': console_newline(w, s); break;
-      case '\r':
-        draw_span(w, s);
-        w->cursor_column = 0;
-        break;
+      case '\n': console_newline(w); break;
+      case '\r': w->cursor_column = 0; break;
       default:
         if (w->cursor_column >= w->cols) {
-          console_newline(w, s);
+          console_newline(w);
           w->input_column = 0;
         }
         w->out_pos[w->cursor_column] = (char)c;
         console_row_attrs(w, w->cursor_row)[w->cursor_column] = (uint8_t)w->standout;
-        s.add(w->cursor_column, w->cursor_column + 1);
+        w->dirty[w->cursor_row] = 1;
         ++w->cursor_column;
         break;
     }
   }
-  draw_span(w, s);
-  place_caret(w);
-  show_caret(w);
+  w->caret_stale = 1;
+  if (GetTickCount() - w->last_flush >= FLUSH_INTERVAL) console_flush_display(w);
   return n;
 }
 
@@ -336,31 +372,22 @@ void console_move(console_window *w, int row, int column) {
   w->cursor_row = row;
   w->cursor_column = column;
   set_out_pos(w);
-  place_caret(w);
+  w->caret_stale = 1;
 }
 
-void console_clear_eol(console_window *w) {
-  hide_caret(w);
-  blank_cells(w, w->cursor_row, w->cursor_column, w->max_cols);
-  show_caret(w);
-}
+void console_clear_eol(console_window *w) { blank_cells(w, w->cursor_row, w->cursor_column, w->max_cols); }
 
 void console_clear_eos(console_window *w) {
-  hide_caret(w);
   blank_cells(w, w->cursor_row, w->cursor_column, w->max_cols);
   for (int r = w->cursor_row + 1; r < w->rows; ++r) blank_cells(w, r, 0, w->max_cols);
-  show_caret(w);
 }
 
 void console_clear_screen(console_window *w) {
-  hide_caret(w);
   memset(w->buffer, ' ', w->buffer_size);
   memset(w->attrs, (uint8_t)w->standout, w->buffer_size);
-  RECT rc;
-  GetClientRect(w->hwnd, &rc);
-  FillRect(w->hdc, &rc, w->standout ? w->reverse_brush : w->normal_brush);
+  w->pending_scroll = 0;
+  for (int r = 0; r < w->rows; ++r) w->dirty[r] = 1;
   console_move(w, 0, 0);
-  show_caret(w);
 }
 
 namespace {
@@ -375,10 +402,12 @@ void copy_row(console_window *w, int to, int from) {
 void console_delete_lines(console_window *w, int n) {
   int r0 = w->cursor_row;
   if (n <= 0) return;
-  hide_caret(w);
   if (n >= w->rows - r0) {
     for (int r = r0; r < w->rows; ++r) blank_cells(w, r, 0, w->max_cols);
   } else {
+    // The pixels move now, so they must show the cells first.
+    console_flush_display(w);
+    hide_caret(w);
     if (r0 == 0) {
       w->top_index = (w->top_index + n) % w->max_rows;
       w->bottom_index = (w->bottom_index + n) % w->max_rows;
@@ -387,10 +416,9 @@ void console_delete_lines(console_window *w, int n) {
     }
     scroll_pixels(w, r0, w->rows, -n);
     for (int r = w->rows - n; r < w->rows; ++r) blank_cells(w, r, 0, w->max_cols);
-    validate_rows(w, w->rows - n, w->rows);
+    show_caret(w);
   }
   set_out_pos(w);
-  show_caret(w);
 }
 
 // n blank rows inserted at the cursor's row; the rows pushed past the bottom
@@ -398,10 +426,11 @@ void console_delete_lines(console_window *w, int n) {
 void console_insert_lines(console_window *w, int n) {
   int r0 = w->cursor_row;
   if (n <= 0) return;
-  hide_caret(w);
   if (n >= w->rows - r0) {
     for (int r = r0; r < w->rows; ++r) blank_cells(w, r, 0, w->max_cols);
   } else {
+    console_flush_display(w);
+    hide_caret(w);
     if (r0 == 0) {
       w->top_index = (w->top_index - n % w->max_rows + w->max_rows) % w->max_rows;
       w->bottom_index = (w->bottom_index - n % w->max_rows + w->max_rows) % w->max_rows;
@@ -410,10 +439,9 @@ void console_insert_lines(console_window *w, int n) {
     }
     scroll_pixels(w, r0, w->rows, n);
     for (int r = r0; r < r0 + n; ++r) blank_cells(w, r, 0, w->max_cols);
-    validate_rows(w, r0, r0 + n);
+    show_caret(w);
   }
   set_out_pos(w);
-  show_caret(w);
 }
 
 void console_set_standout(console_window *w, int on) {
@@ -462,7 +490,7 @@ void set_caret_size(int percent) {
 
 namespace {
 
-void echo(console_window *w, key_code v) {
+void echo_key(console_window *w, key_code v) {
   char c = (char)v;
   console_output(w, &c, 1);
 }
@@ -477,7 +505,7 @@ void console_char(console_window *w, key_code v) {
       pending_signal = SIGINT;
       if (t.c_lflag & ICANON) {
         w->ring_read = w->ring_write;
-        echo(w, '\n');
+        echo_key(w, '\n');
         w->input_column = w->cursor_column;
       }
       return;
@@ -526,11 +554,11 @@ void console_char(console_window *w, key_code v) {
   }
   if (!ring_push(w, v)) return;
   if (ring_count(w) >= RING_SLOTS - 1) w->line_wait = 0;
-  if (v < 256 && ((t.c_lflag & ECHO) || (v == '\n' && (t.c_lflag & ECHONL)))) echo(w, v);
+  if (v < 256 && ((t.c_lflag & ECHO) || (v == '\n' && (t.c_lflag & ECHONL)))) echo_key(w, v);
 }
 
 void console_keydown(console_window *w, unsigned vk) {
-  if ((vk >= 33 && vk <= 47) || (vk >= 96 && vk <= 185)) console_char(w, KEY_NAMED | (key_code)vk);
+  if ((vk >= 33 && vk <= 47) || (vk >= 96 && vk <= 185)) console_char(w, QK_NAMED | (key_code)vk);
 }
 
 key_code console_read_key(console_window *w) {
@@ -697,16 +725,18 @@ int set_console_font(HWND hwnd, const LOGFONTA *font) {
   if (cw > 0 && ch > 0) screen_capacity(w, cw, ch, &max_cols, &max_rows);
   bool relayout = !w->buffer || max_cols != w->max_cols || max_rows != w->max_rows;
   char *buffer = 0;
-  uint8_t *attrs = 0;
+  uint8_t *attrs = 0, *dirty = 0;
   size_t size = (size_t)max_cols * (size_t)max_rows;
   if (cw > 0 && ch > 0 && relayout) {
     buffer = (char *)malloc(size + (size_t)max_cols);
     attrs = (uint8_t *)malloc(size + (size_t)max_cols);
+    dirty = (uint8_t *)calloc((size_t)max_rows + 1, 1);
   }
-  if (cw <= 0 || ch <= 0 || (relayout && (!buffer || !attrs))) {
+  if (cw <= 0 || ch <= 0 || (relayout && (!buffer || !attrs || !dirty))) {
     // Nothing changes: the old font and buffer stay.
     free(buffer);
     free(attrs);
+    free(dirty);
     SelectObject(w->hdc, old);
     DeleteObject(f);
     return 0;
@@ -719,8 +749,11 @@ int set_console_font(HWND hwnd, const LOGFONTA *font) {
   if (relayout) {
     free(w->buffer);
     free(w->attrs);
+    free(w->dirty);
     w->buffer = buffer;
     w->attrs = attrs;
+    w->dirty = dirty;
+    w->pending_scroll = 0;
     w->buffer_size = (uint32_t)size;
     w->buffer_last = buffer + size - 1;
     w->max_cols = max_cols;
@@ -775,6 +808,8 @@ int resize_console(HWND hwnd, int width, int height) {
   w->cols = cols;
   w->top_index = 0;
   w->bottom_index = rows - 1;
+  w->pending_scroll = 0;
+  memset(w->dirty, 0, (size_t)w->max_rows);
   w->cursor_row -= skip;
   if (w->cursor_row < 0) w->cursor_row = 0;
   if (w->cursor_column > cols) w->cursor_column = cols;
@@ -787,6 +822,12 @@ int resize_console(HWND hwnd, int width, int height) {
 
 void console_paint(win_message *m) {
   console_window *w = console_of(m->hwnd);
+  // Pixels behind the cells (a scroll not yet shown): all of it is painted.
+  if (w && w->buffer && display_pending(w)) {
+    w->pending_scroll = 0;
+    for (int r = 0; r < w->rows; ++r) w->dirty[r] = 0;
+    InvalidateRect(m->hwnd, 0, FALSE);
+  }
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(m->hwnd, &ps);
   if (w && w->buffer) {
@@ -797,10 +838,10 @@ void console_paint(win_message *m) {
     for (int r = r0; r < r1 && r < w->rows; ++r) draw_cells(w, dc, r, c0, c1);
   }
   EndPaint(m->hwnd, &ps);
+  if (w && w->caret_stale) place_caret(w);
   m->result = 0;
 }
 
-void console_flush_display(console_window *) {}
 
 // ---------------------------------------------------------------------------
 // Creation and the window's handlers
@@ -906,6 +947,7 @@ void on_destroy(win_message *m) {
   free(w->ring);
   free(w->buffer);
   free(w->attrs);
+  free(w->dirty);
   SelectObject(w->hdc, GetStockObject(WHITE_BRUSH));
   SelectObject(w->hdc, GetStockObject(SYSTEM_FONT));
   DeleteObject(w->normal_brush);

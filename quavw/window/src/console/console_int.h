@@ -9,7 +9,6 @@ const key_code EOF_MARK = 0x40000004;
 void console_char(console_window *w, key_code v);
 void console_keydown(console_window *w, unsigned vk);
 int console_ring_count(console_window *w);
-void console_flush_display(console_window *w);
 void console_hook_register(HWND hwnd);
 extern int caret_output_fd;
 

@@ -684,7 +684,10 @@ int typeahead(int fd) {
   return OK;
 }
 
-const char *longname(void) { return ""; }
+char *longname(void) {
+  static char none[1];
+  return none;
+}
 
 int curs_set(int visibility) {
   int prev = console_table.caret_visibility;
@@ -794,12 +797,11 @@ int wclrtobot(WINDOW *w) {
   return OK;
 }
 
-int wbkgdset(WINDOW *w, chtype ch) {
-  if (!w) return ERR;
+void wbkgdset(WINDOW *w, chtype ch) {
+  if (!w) return;
   w->attrs &= ~(w->bkgd & A_ATTRIBUTES);
   w->attrs |= ch & A_ATTRIBUTES;
   w->bkgd = ch;
-  return OK;
 }
 
 int wdelch(WINDOW *w) {

@@ -18,6 +18,7 @@ HWND main_window;
 volatile int pending_signal;
 int run_loop_at_exit = 1;
 int window_proc_depth;
+void (*pump_display_hook)(void);
 const char window_class_name[] = "ZEBWindowClass";
 const window_spec window_template = {
     0, 0, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, {0, 0}};
@@ -317,6 +318,7 @@ int pump_messages(void) {
   }
   // A signal key that reached a window through a sent message.
   raise_pending();
+  if (pump_display_hook) pump_display_hook();
   return 0;
 }
 
