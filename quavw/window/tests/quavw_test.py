@@ -7,7 +7,7 @@ import os, sys, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winharness as wh  # noqa: E402
-from qwin import check, hook, until  # noqa: E402
+from qwin import run_parts, check, hook, until  # noqa: E402
 
 HOOK = "env=ZEB_TEST_HOOK=1"
 NAMES = iter(range(1000))
@@ -77,19 +77,5 @@ def line(s, d):
     check(d.value("exit %s timeout=20000" % name) == "0", "q in line mode ends with 0")
 
 
-def main():
-    part = sys.argv[1]
-    with wh.Session(os.environ.get("ZEB_TEST_NAME", "quavw.window." + part)) as s:
-        d = s.driver()
-        try:
-            {"line": line}[part](s, d)
-        except AssertionError:
-            try:
-                s.shot("failure")
-            except Exception:
-                pass
-            raise
-
-
 if __name__ == "__main__":
-    main()
+    run_parts({"line": line}, "quavw.window.")

@@ -5,7 +5,7 @@ waiting until it shows something.
     h = hook(d, "$con")
     h.row(0), h.rows, h.cursor, h.cell, h.termios, h.values["ring"]
 """
-import re, time
+import os, re, sys, time
 
 import winharness as wh  # noqa: F401  (the tests import both)
 
@@ -100,3 +100,19 @@ def crop(shot, x, y, w, h):
 def check(cond, what, h=None):
     if not cond:
         raise AssertionError(what + ("\nthe console shows:\n" + h.screen() if h else ""))
+
+
+def run_parts(parts, default_name):
+    """Runs the part named by the first argument in a session of its own;
+    a failed check leaves a screenshot."""
+    part = sys.argv[1]
+    with wh.Session(os.environ.get("ZEB_TEST_NAME", default_name + part)) as s:
+        d = s.driver()
+        try:
+            parts[part](s, d)
+        except AssertionError:
+            try:
+                s.shot("failure")
+            except Exception:
+                pass
+            raise

@@ -8,7 +8,7 @@ import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winharness as wh  # noqa: E402
-from qwin import Hook, check, crop, hook, until  # noqa: E402,F401
+from qwin import run_parts, Hook, check, crop, hook, until  # noqa: E402,F401
 
 HOOK = "env=ZEB_TEST_HOOK=1"
 
@@ -249,20 +249,6 @@ def badinput(s, d):
     check("signal" not in log(s), "no stray signal")
 
 
-def main():
-    part = sys.argv[1]
-    with wh.Session(os.environ.get("ZEB_TEST_NAME", "quavw.console." + part)) as s:
-        d = s.driver()
-        try:
-            {"discipline": discipline, "framework": framework, "badinput": badinput, "fonts": fonts,
-             "curses": curses}[part](s, d)
-        except AssertionError:
-            try:
-                s.shot("failure")
-            except Exception:
-                pass
-            raise
-
-
 if __name__ == "__main__":
-    main()
+    run_parts({"discipline": discipline, "framework": framework, "badinput": badinput, "fonts": fonts,
+             "curses": curses}, "quavw.console.")

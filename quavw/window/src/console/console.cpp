@@ -397,9 +397,13 @@ void copy_row(console_window *w, int to, int from) {
 }
 }  // namespace
 
-// n rows at the cursor's row removed: the rows below move up, n blank rows
-// come in at the bottom. At row 0 the circular indexes move instead of text.
-void console_delete_lines(console_window *w, int n) {
+namespace {
+
+// n rows at the cursor's row removed (up) or inserted: the rows below move
+// up or down, n blank rows come in at the bottom or at the cursor, the rows
+// pushed past the bottom are lost. At row 0 the circular indexes move
+// instead of text.
+void move_lines(console_window *w, int n, bool up) {
   int r0 = w->cursor_row;
   if (n <= 0) return;
   if (n >= w->rows - r0) {
@@ -409,40 +413,26 @@ void console_delete_lines(console_window *w, int n) {
     console_flush_display(w);
     hide_caret(w);
     if (r0 == 0) {
-      w->top_index = (w->top_index + n) % w->max_rows;
-      w->bottom_index = (w->bottom_index + n) % w->max_rows;
-    } else {
+      int step = up ? n % w->max_rows : w->max_rows - n % w->max_rows;
+      w->top_index = (w->top_index + step) % w->max_rows;
+      w->bottom_index = (w->bottom_index + step) % w->max_rows;
+    } else if (up) {
       for (int r = r0; r < w->rows - n; ++r) copy_row(w, r, r + n);
+    } else {
+      for (int r = w->rows - 1; r >= r0 + n; --r) copy_row(w, r, r - n);
     }
-    scroll_pixels(w, r0, w->rows, -n);
-    for (int r = w->rows - n; r < w->rows; ++r) blank_cells(w, r, 0, w->max_cols);
+    scroll_pixels(w, r0, w->rows, up ? -n : n);
+    int first = up ? w->rows - n : r0;
+    for (int r = first; r < first + n; ++r) blank_cells(w, r, 0, w->max_cols);
     show_caret(w);
   }
   set_out_pos(w);
 }
 
-// n blank rows inserted at the cursor's row; the rows pushed past the bottom
-// are lost. At row 0 the circular indexes move back instead of text.
-void console_insert_lines(console_window *w, int n) {
-  int r0 = w->cursor_row;
-  if (n <= 0) return;
-  if (n >= w->rows - r0) {
-    for (int r = r0; r < w->rows; ++r) blank_cells(w, r, 0, w->max_cols);
-  } else {
-    console_flush_display(w);
-    hide_caret(w);
-    if (r0 == 0) {
-      w->top_index = (w->top_index - n % w->max_rows + w->max_rows) % w->max_rows;
-      w->bottom_index = (w->bottom_index - n % w->max_rows + w->max_rows) % w->max_rows;
-    } else {
-      for (int r = w->rows - 1; r >= r0 + n; --r) copy_row(w, r, r - n);
-    }
-    scroll_pixels(w, r0, w->rows, n);
-    for (int r = r0; r < r0 + n; ++r) blank_cells(w, r, 0, w->max_cols);
-    show_caret(w);
-  }
-  set_out_pos(w);
-}
+}  // namespace
+
+void console_delete_lines(console_window *w, int n) { move_lines(w, n, true); }
+void console_insert_lines(console_window *w, int n) { move_lines(w, n, false); }
 
 void console_set_standout(console_window *w, int on) {
   w->standout = on ? 1 : 0;
