@@ -23,7 +23,8 @@ after it is dropped). MODS: `crlf` or `lf` say how lines are joined and ended
 `raw` joins lines with nothing and reads escapes \\r \\n \\t \\xNN \\\\;
 `noeol` leaves the last line unterminated; `ignore` skips the comparison.
 In args, cmdline, env and blocks, %DIR% is the case directory and %BIN% the
-program directory, both as Win32 paths.
+program directory, both as Win32 paths; %DIR/% and %BIN/% are the same with
+"/" for "\\".
 """
 import argparse, os, re, shlex, shutil, subprocess, sys, tempfile
 from concurrent.futures import ThreadPoolExecutor
@@ -126,7 +127,9 @@ def parse(path):
 
 
 def subst(text, d, bindir):
-    return text.replace("%DIR%", winpath(d)).replace("%BIN%", winpath(bindir))
+    return (text.replace("%DIR/%", winpath(d).replace("\\", "/"))
+            .replace("%BIN/%", winpath(bindir).replace("\\", "/"))
+            .replace("%DIR%", winpath(d)).replace("%BIN%", winpath(bindir)))
 
 
 def show(b):
