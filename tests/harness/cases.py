@@ -24,7 +24,8 @@ after it is dropped). MODS: `crlf` or `lf` say how lines are joined and ended
 `noeol` leaves the last line unterminated; `ignore` skips the comparison.
 In args, cmdline, env and blocks, %DIR% is the case directory and %BIN% the
 program directory, both as Win32 paths; %DIR/% and %BIN/% are the same with
-"/" for "\\".
+"/" for "\\"; %SRC% is the directory of the table itself (for fixtures that
+many cases share).
 """
 import argparse, os, re, shlex, shutil, subprocess, sys, tempfile
 from concurrent.futures import ThreadPoolExecutor
@@ -126,8 +127,11 @@ def parse(path):
     return cases
 
 
+SRC = ""
+
+
 def subst(text, d, bindir):
-    return (text.replace("%DIR/%", winpath(d).replace("\\", "/"))
+    return (text.replace("%SRC%", SRC).replace("%DIR/%", winpath(d).replace("\\", "/"))
             .replace("%BIN/%", winpath(bindir).replace("\\", "/"))
             .replace("%DIR%", winpath(d)).replace("%BIN%", winpath(bindir)))
 
@@ -197,6 +201,8 @@ def main():
     a = ap.parse_args()
     prog = os.path.abspath(a.program)
     bindir = a.bin or os.path.dirname(prog)
+    global SRC
+    SRC = winpath(os.path.dirname(os.path.abspath(a.table)))
     cases = parse(a.table)
     if a.only:
         cases = [c for c in cases if c.name == a.only]
