@@ -15,11 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zeb/msg.h>
-#include <zeb/win32.h>
-
-extern "C" {
-WINBASEAPI BOOL WINAPI CopyFileA(LPCSTR, LPCSTR, BOOL);
-}
+#include <systools/win32x.h>
 
 namespace {
 

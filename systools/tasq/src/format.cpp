@@ -1,0 +1,302 @@
+// The field table, format strings and the printing of one line.
+#include <ctype.h>
+#include <grp.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+#include <zeb/msg.h>
+#include "tasq.h"
+
+const fmt_field fields[32] = {
+    {"args", "3468##COMMAND", 20, 2},  {"vsz", "3469##VSZ", 4, 1},        {"comm", "3468##COMMAND", 9, 2},
+    {"pcpu", "3470##%CPU", 2, 1},      {"group", "3689##GROUP", 8, 1},    {"rgroup", "3472##RGROUP", 8, 1},
+    {"nice", "3473##NI", 3, 1},        {"pid", "3474##PID", 5, 1},        {"ppid", "3475##PPID", 5, 1},
+    {"pgid", "3476##PGID", 5, 1},      {"etime", "3477##ELAPSED", 11, 0}, {"ruser", "3478##RUSER", 8, 1},
+    {"user", "3479##USER", 8, 1},      {"time", "3480##TIME", 11, 1},     {"tty", "3481##TT", 6, 0},
+    {"atime", "3480##TIME", 5, 1},     {"ruid", "3482##UID", 3, 1},       {"uid", "3483##EUID", 3, 1},
+    {"rgid", "3484##GID", 3, 1},       {"gid", "3485##EGID", 3, 1},       {"sid", "3486##SID", 5, 1},
+    {"pri", "3487##PRI", 3, 1},        {"stime", "3488##STIME", 8, 1},    {"addr", "3489##ADDR", 8, 1},
+    {"flags", "3490##F", 2, 1},        {"state", "3690##S", 3, 0},        {"wchan", "3492##WCHAN", 8, 1},
+    {"xpid", "3493##XPID", 8, 1},      {"xppid", "3494##XPPID", 8, 1},    {"xpgid", "3495##XPGID", 8, 1},
+    {"xsid", "3496##XSID", 8, 1},      {"rss", "5036##RSS", 4, 1},
+};
+
+enum {
+  F_VSZ = 1, F_COMM, F_PCPU, F_GROUP, F_RGROUP, F_NICE, F_PID, F_PPID, F_PGID, F_ETIME, F_RUSER, F_USER,
+  F_TIME, F_TTY, F_ATIME, F_RUID, F_UID, F_RGID, F_GID, F_SID, F_PRI, F_STIME, F_ADDR, F_FLAGS, F_STATE,
+  F_WCHAN, F_XPID, F_XPPID, F_XPGID, F_XSID, F_RSS
+};
+
+fmt_column *columns;
+int ncolumns;
+static int capcolumns;
+bool show_comm;
+long now;
+int own_pid;
+
+namespace {
+
+// Display length of a text: its characters, multibyte ones counted once.
+int display_length(const char *s) {
+  int n = 0;
+  while (*s) {
+    int k = mblen(s, MB_CUR_MAX);
+    s += k > 0 ? k : 1;
+    ++n;
+  }
+  return n;
+}
+
+void add_column(int field, const char *header) {
+  if (ncolumns == capcolumns) {
+    fmt_column *c = (fmt_column *)realloc(columns, (capcolumns + 16) * sizeof *c);
+    if (!c) nomem();
+    columns = c;
+    capcolumns += 16;
+  }
+  char *h = strdup(header);
+  if (!h) nomem();
+  int w = display_length(h);
+  columns[ncolumns++] = {field, h, w > fields[field].minwidth ? w : fields[field].minwidth};
+}
+
+bool stop_char(char c) { return c == ' ' || c == ',' || c == '=' || c == 0; }
+
+}  // namespace
+
+void drop_columns() {
+  for (int i = 0; i < ncolumns; ++i) free(columns[i].header);
+  ncolumns = 0;
+}
+
+bool parse_format(const char *text) {
+  const char *p = text;
+  while (*p) {
+    const char *k = p;
+    while (!stop_char(*p)) {
+      int n = mblen(p, MB_CUR_MAX);
+      if (n < 0) {
+        m_error("4906##!parsing format string");
+        return false;
+      }
+      p += n ? n : 1;
+    }
+    int field = -1;
+    size_t len = (size_t)(p - k);
+    for (int f = 0; f < 32; ++f)
+      if (strlen(fields[f].keyword) == len && memcmp(fields[f].keyword, k, len) == 0) field = f;
+    if (field < 0) {
+      fputc('\n', stderr);
+      m_error("4905##badly constructed format string \"%s\"", k);
+      return false;
+    }
+    if (*p == '=') {
+      add_column(field, p + 1);
+      return true;
+    }
+    add_column(field, m_strmsg(fields[field].header));
+    while (*p == ' ' || *p == ',') ++p;
+  }
+  return true;
+}
+
+void share_width(int width) {
+  int sum = 0, nargs = 0;
+  for (int i = 0; i < ncolumns; ++i) {
+    sum += columns[i].width;
+    if (columns[i].field == F_ARGS) ++nargs;
+  }
+  if (!nargs) return;
+  int extra = (width - 1 - sum - (ncolumns - 1)) / nargs;
+  if (extra < 0) extra = 0;
+  for (int i = 0; i < ncolumns; ++i)
+    if (columns[i].field == F_ARGS) columns[i].width += extra;
+}
+
+namespace {
+
+// Writes one column's text: unprintable characters as "?", cut to 79, then
+// padded or cut to the column (a justification-2 column at the end whole).
+void put_text(const fmt_column &c, const char *text, bool last) {
+  char buf[80];
+  int n = 0;
+  for (const unsigned char *s = (const unsigned char *)text; *s && n < 79; ++s)
+    buf[n++] = isprint(*s) ? (char)*s : '?';
+  buf[n] = 0;
+  int just = fields[c.field].just;
+  if (just == 2 && last) {
+    fputs(buf, stdout);
+    return;
+  }
+  int w = c.width;
+  int shown = n < w ? n : w;
+  if (just == 1)
+    for (int i = shown; i < w; ++i) putchar(' ');
+  fwrite(buf, 1, (size_t)shown, stdout);
+  if (just != 1)
+    for (int i = shown; i < w; ++i) putchar(' ');
+}
+
+void long_time(char *b, size_t size, unsigned long s) {
+  unsigned days = 0;
+  while (s > 86400) {
+    ++days;
+    s -= 86400;
+  }
+  unsigned h = (unsigned)(s / 3600), m = (unsigned)(s / 60 % 60), sec = (unsigned)(s % 60);
+  if (days)
+    snprintf(b, size, "%2u-%02u:%02u:%02u", days, h, m, sec);
+  else
+    snprintf(b, size, "%02u:%02u:%02u", h, m, sec);
+}
+
+void short_time(char *b, size_t size, unsigned long s) {
+  unsigned days = 0;
+  while (s > 86400) {
+    ++days;
+    s -= 86400;
+  }
+  unsigned h = (unsigned)(s / 3600), m = (unsigned)(s / 60 % 60), sec = (unsigned)(s % 60);
+  if (days)
+    snprintf(b, size, "%2ud%2.2u", days, h);
+  else if (h)
+    snprintf(b, size, "%2uh%2.2u", h, m);
+  else
+    snprintf(b, size, "%2u:%2.2u", m, sec);
+}
+
+long tick_rate() {
+  static long rate;
+  if (!rate) {
+    rate = sysconf(_SC_CLK_TCK);
+    if (rate < 0) abort();
+    if (rate == 0) rate = 100;
+  }
+  return rate;
+}
+
+// Names of user and group ids, remembered: the files are read once per id.
+struct idname {
+  unsigned id;
+  char name[64];   // empty: unknown
+};
+const char *lookup(idname *cache, int *n, unsigned id, bool group) {
+  for (int i = 0; i < *n; ++i)
+    if (cache[i].id == id) return cache[i].name;
+  const char *name = 0;
+  if (group) {
+    if (struct group *g = getgrgid((gid_t)id)) name = g->gr_name;
+  } else if (struct passwd *pw = getpwuid((uid_t)id)) {
+    name = pw->pw_name;
+  }
+  idname e{id, ""};
+  if (name && strlen(name) < sizeof e.name) strcpy(e.name, name);
+  if (*n < 64) {
+    cache[(*n)++] = e;
+    return cache[*n - 1].name;
+  }
+  static idname spare;
+  spare = e;
+  return spare.name;
+}
+
+void id_text(char *b, size_t size, unsigned id, bool group, int width) {
+  static idname users[64], groups[64];
+  static int nusers, ngroups;
+  const char *name = group ? lookup(groups, &ngroups, id, true) : lookup(users, &nusers, id, false);
+  if (*name && (int)strlen(name) <= width)
+    snprintf(b, size, "%s", name);
+  else
+    snprintf(b, size, "%u", id);
+}
+
+long kb(i64 bytes) { return (long)((bytes + 1023) / 1024); }
+
+// The text of one field of a record.
+const char *value(const fmt_column &c, const proc_record *p, char *b, size_t size) {
+  switch (c.field) {
+    case F_ARGS: return show_comm ? p->comm : p->args;
+    case F_COMM: return p->comm;
+    case F_TTY: return p->tty;
+    case F_WCHAN: return p->wchan;
+    case F_VSZ: snprintf(b, size, "%ld", kb(p->vsz)); break;
+    case F_RSS: snprintf(b, size, "%ld", kb(p->rss)); break;
+    case F_PCPU:
+      if (p->pcpu == -1) return "-";
+      snprintf(b, size, "%d", p->pcpu);
+      break;
+    case F_GROUP: id_text(b, size, p->egid, true, c.width); break;
+    case F_RGROUP: id_text(b, size, p->rgid, true, c.width); break;
+    case F_USER: id_text(b, size, p->euid, false, c.width); break;
+    case F_RUSER: id_text(b, size, p->ruid, false, c.width); break;
+    case F_NICE: snprintf(b, size, "%d", p->nice); break;
+    case F_PRI: snprintf(b, size, "%d", p->pri); break;
+    case F_PID: snprintf(b, size, "%u", (unsigned)p->pid); break;
+    case F_PPID: snprintf(b, size, "%u", (unsigned)p->ppid); break;
+    case F_PGID: snprintf(b, size, "%u", (unsigned)p->pgid); break;
+    case F_SID: snprintf(b, size, "%u", (unsigned)p->sid); break;
+    case F_RUID: snprintf(b, size, "%u", p->ruid); break;
+    case F_UID: snprintf(b, size, "%u", p->euid); break;
+    case F_RGID: snprintf(b, size, "%u", p->rgid); break;
+    case F_GID: snprintf(b, size, "%u", p->egid); break;
+    case F_ETIME: long_time(b, size, p->start > now ? 0 : (unsigned long)(now - p->start)); break;
+    case F_TIME: long_time(b, size, (unsigned long)(p->utime + p->stime) / tick_rate()); break;
+    case F_ATIME: short_time(b, size, (unsigned long)(p->utime + p->stime) / tick_rate()); break;
+    case F_STIME: {
+      time_t t = p->start;
+      struct tm *tm = localtime(&t);
+      if (!tm) return "";
+      strftime(b, size, now - p->start < 86401 ? "%T" : "%h %d", tm);
+      break;
+    }
+    case F_ADDR: snprintf(b, size, "%lx", p->addr); break;
+    case F_FLAGS: {
+      unsigned v = p->flags;
+      if (c.width < 8) v &= (1u << (4 * c.width)) - 1;
+      snprintf(b, size, "%x", v);
+      break;
+    }
+    case F_STATE: {
+      if (!p->state) return p->statetext;
+      int n = 0;
+      if (p->state & 1) b[n++] = p->pid == own_pid ? 'O' : 'R';
+      if (p->state & 4) b[n++] = 'W';
+      if (p->state & 32) b[n++] = 'S';
+      if (p->state & 8) b[n++] = 'T';
+      if (p->state & 16) b[n++] = 'Z';
+      b[n] = 0;
+      break;
+    }
+    case F_XPID: snprintf(b, size, "%0*x", 8, (unsigned)p->pid); break;
+    case F_XPPID: snprintf(b, size, "%0*x", 8, (unsigned)p->ppid); break;
+    case F_XPGID: snprintf(b, size, "%0*x", 8, (unsigned)p->pgid); break;
+    case F_XSID: snprintf(b, size, "%0*x", 8, (unsigned)p->sid); break;
+  }
+  return b;
+}
+
+}  // namespace
+
+void print_header() {
+  bool any = false;
+  for (int i = 0; i < ncolumns; ++i)
+    if (columns[i].header[0]) any = true;
+  if (!any) return;
+  for (int i = 0; i < ncolumns; ++i) {
+    if (i) putchar(' ');
+    put_text(columns[i], columns[i].header, i == ncolumns - 1);
+  }
+  putchar('\n');
+}
+
+void print_record(const proc_record *p) {
+  char b[96];
+  for (int i = 0; i < ncolumns; ++i) {
+    if (i) putchar(' ');
+    put_text(columns[i], value(columns[i], p, b, sizeof b), i == ncolumns - 1);
+  }
+  putchar('\n');
+}
