@@ -19,7 +19,22 @@ bool done;
 
 // One field: a number read with base 0 or a text of at most max characters;
 // each must be followed by ":". p advances past the ":".
+// Plain decimal numbers of up to 9 digits, the usual case, are read here;
+// anything else goes to strtoul and strtol, which read base 0.
+bool quick_number(char **p, unsigned long *v) {
+  const char *s = *p;
+  if (*s < '1' || *s > '9') return false;
+  unsigned long n = 0;
+  int k = 0;
+  for (; *s >= '0' && *s <= '9'; ++s, ++k) n = n * 10 + (unsigned long)(*s - '0');
+  if (*s != ':' || k > 9) return false;
+  *v = n;
+  *p = (char *)s + 1;
+  return true;
+}
+
 bool unsigned_field(char **p, unsigned long *v) {
+  if (quick_number(p, v)) return true;
   char *e;
   *v = strtoul(*p, &e, 0);
   if (*e != ':') return false;
@@ -52,6 +67,11 @@ bool size_field(char **p, i64 *v) {
 }
 
 bool signed_field(char **p, long *v) {
+  unsigned long u;
+  if (quick_number(p, &u)) {
+    *v = (long)u;
+    return true;
+  }
   char *e;
   *v = strtol(*p, &e, 0);
   if (*e != ':') return false;
@@ -125,6 +145,7 @@ bool parse(char *s) {
 int open_debug(const char *name) {
   file = fopen(name ? name : "tasqdata", "r");
   if (!file) return -1;
+  setvbuf(file, 0, _IOFBF, 65536);   // fewer, larger reads
   line = (char *)malloc(line_size);
   rec = (proc_record *)malloc(sizeof *rec);
   if (!line || !rec) nomem();
@@ -153,7 +174,10 @@ proc_record *next_debug() {
     size_t n = strlen(line);
     if (n && line[n - 1] == '\n') line[--n] = 0;
     if (line[0] == 0 || line[0] == '#') continue;
-    memset(rec, 0, sizeof *rec);
+    // Cleared up to the long texts, which parse() fills whole; clearing all
+    // 2.6 KB of every record would cost more than reading it.
+    memset(rec, 0, __builtin_offsetof(proc_record, tty));
+    rec->tty[0] = rec->comm[0] = rec->args[0] = 0;
     if (!parse(line)) break;
     return rec;
   }

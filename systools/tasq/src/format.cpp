@@ -118,6 +118,48 @@ void share_width(int width) {
 
 namespace {
 
+// Decimal and hexadecimal digits without the formatting engine: these run
+// for every column of every process.
+char *put_unsigned(char *b, unsigned long long v) {
+  char t[24];
+  int n = 0;
+  do t[n++] = (char)('0' + v % 10);
+  while (v /= 10);
+  while (n) *b++ = t[--n];
+  *b = 0;
+  return b;
+}
+char *put_signed(char *b, long long v) {
+  if (v < 0) {
+    *b++ = '-';
+    return put_unsigned(b, 0ULL - (unsigned long long)v);
+  }
+  return put_unsigned(b, (unsigned long long)v);
+}
+char *put_hex(char *b, unsigned long v, int digits) {
+  static const char hex[] = "0123456789abcdef";
+  char t[16];
+  int n = 0;
+  do t[n++] = hex[v & 15];
+  while ((v >>= 4) || n < digits);
+  while (n) *b++ = t[--n];
+  *b = 0;
+  return b;
+}
+
+// The line being built; grown to the columns' widths when they are known.
+char *line;
+size_t line_cap, line_len;
+
+void line_room(size_t n) {
+  if (line_len + n <= line_cap) return;
+  size_t cap = (line_len + n) * 2;
+  char *l = (char *)realloc(line, cap);
+  if (!l) nomem();
+  line = l;
+  line_cap = cap;
+}
+
 // Writes one column's text: unprintable characters as "?", cut to 79, then
 // padded or cut to the column (a justification-2 column at the end whole).
 void put_text(const fmt_column &c, const char *text, bool last) {
@@ -127,45 +169,76 @@ void put_text(const fmt_column &c, const char *text, bool last) {
     buf[n++] = isprint(*s) ? (char)*s : '?';
   buf[n] = 0;
   int just = fields[c.field].just;
-  if (just == 2 && last) {
-    fputs(buf, stdout);
-    return;
-  }
   int w = c.width;
+  if (just == 2 && last) w = n;
   int shown = n < w ? n : w;
-  if (just == 1)
-    for (int i = shown; i < w; ++i) putchar(' ');
-  fwrite(buf, 1, (size_t)shown, stdout);
-  if (just != 1)
-    for (int i = shown; i < w; ++i) putchar(' ');
+  line_room((size_t)w + 2);
+  char *o = line + line_len;
+  if (just == 1) {
+    memset(o, ' ', (size_t)(w - shown));
+    memcpy(o + (w - shown), buf, (size_t)shown);
+  } else {
+    memcpy(o, buf, (size_t)shown);
+    memset(o + shown, ' ', (size_t)(w - shown));
+  }
+  line_len += (size_t)w;
 }
 
-void long_time(char *b, size_t size, unsigned long s) {
+void put_blank() {
+  line_room(1);
+  line[line_len++] = ' ';
+}
+
+void end_line() {
+  line_room(1);
+  line[line_len++] = '\n';
+  fwrite(line, 1, line_len, stdout);
+  line_len = 0;
+}
+
+// "%2u": at least two places, a blank before one digit.
+char *put_2u(char *b, unsigned v) {
+  if (v < 10) *b++ = ' ';
+  return put_unsigned(b, v);
+}
+// "%02u" and "%2.2u": at least two digits.
+char *put_02u(char *b, unsigned v) {
+  if (v < 10) *b++ = '0';
+  return put_unsigned(b, v);
+}
+
+// The long form: "%2u-%02u:%02u:%02u" with days, else "%02u:%02u:%02u".
+void long_time(char *b, unsigned long s) {
   unsigned days = 0;
   while (s > 86400) {
     ++days;
     s -= 86400;
   }
   unsigned h = (unsigned)(s / 3600), m = (unsigned)(s / 60 % 60), sec = (unsigned)(s % 60);
-  if (days)
-    snprintf(b, size, "%2u-%02u:%02u:%02u", days, h, m, sec);
-  else
-    snprintf(b, size, "%02u:%02u:%02u", h, m, sec);
+  if (days) {
+    b = put_2u(b, days);
+    *b++ = '-';
+  }
+  b = put_02u(b, h);
+  *b++ = ':';
+  b = put_02u(b, m);
+  *b++ = ':';
+  put_02u(b, sec);
 }
 
-void short_time(char *b, size_t size, unsigned long s) {
+// The short form: "%2ud%2.2u" (days, hours), "%2uh%2.2u" (hours, minutes)
+// or "%2u:%2.2u" (minutes, seconds).
+void short_time(char *b, unsigned long s) {
   unsigned days = 0;
   while (s > 86400) {
     ++days;
     s -= 86400;
   }
   unsigned h = (unsigned)(s / 3600), m = (unsigned)(s / 60 % 60), sec = (unsigned)(s % 60);
-  if (days)
-    snprintf(b, size, "%2ud%2.2u", days, h);
-  else if (h)
-    snprintf(b, size, "%2uh%2.2u", h, m);
-  else
-    snprintf(b, size, "%2u:%2.2u", m, sec);
+  unsigned first = days ? days : h ? h : m, second = days ? h : h ? m : sec;
+  b = put_2u(b, first);
+  *b++ = days ? 'd' : h ? 'h' : ':';
+  put_02u(b, second);
 }
 
 long tick_rate() {
@@ -207,10 +280,10 @@ void id_text(char *b, size_t size, unsigned id, bool group, int width) {
   static idname users[64], groups[64];
   static int nusers, ngroups;
   const char *name = group ? lookup(groups, &ngroups, id, true) : lookup(users, &nusers, id, false);
-  if (*name && (int)strlen(name) <= width)
-    snprintf(b, size, "%s", name);
+  if (*name && (int)strlen(name) <= width && strlen(name) < size)
+    strcpy(b, name);
   else
-    snprintf(b, size, "%u", id);
+    put_unsigned(b, id);
 }
 
 long kb(i64 bytes) { return (long)((bytes + 1023) / 1024); }
@@ -222,29 +295,29 @@ const char *value(const fmt_column &c, const proc_record *p, char *b, size_t siz
     case F_COMM: return p->comm;
     case F_TTY: return p->tty;
     case F_WCHAN: return p->wchan;
-    case F_VSZ: snprintf(b, size, "%ld", kb(p->vsz)); break;
-    case F_RSS: snprintf(b, size, "%ld", kb(p->rss)); break;
+    case F_VSZ: put_signed(b, kb(p->vsz)); break;
+    case F_RSS: put_signed(b, kb(p->rss)); break;
     case F_PCPU:
       if (p->pcpu == -1) return "-";
-      snprintf(b, size, "%d", p->pcpu);
+      put_signed(b, p->pcpu);
       break;
     case F_GROUP: id_text(b, size, p->egid, true, c.width); break;
     case F_RGROUP: id_text(b, size, p->rgid, true, c.width); break;
     case F_USER: id_text(b, size, p->euid, false, c.width); break;
     case F_RUSER: id_text(b, size, p->ruid, false, c.width); break;
-    case F_NICE: snprintf(b, size, "%d", p->nice); break;
-    case F_PRI: snprintf(b, size, "%d", p->pri); break;
-    case F_PID: snprintf(b, size, "%u", (unsigned)p->pid); break;
-    case F_PPID: snprintf(b, size, "%u", (unsigned)p->ppid); break;
-    case F_PGID: snprintf(b, size, "%u", (unsigned)p->pgid); break;
-    case F_SID: snprintf(b, size, "%u", (unsigned)p->sid); break;
-    case F_RUID: snprintf(b, size, "%u", p->ruid); break;
-    case F_UID: snprintf(b, size, "%u", p->euid); break;
-    case F_RGID: snprintf(b, size, "%u", p->rgid); break;
-    case F_GID: snprintf(b, size, "%u", p->egid); break;
-    case F_ETIME: long_time(b, size, p->start > now ? 0 : (unsigned long)(now - p->start)); break;
-    case F_TIME: long_time(b, size, (unsigned long)(p->utime + p->stime) / tick_rate()); break;
-    case F_ATIME: short_time(b, size, (unsigned long)(p->utime + p->stime) / tick_rate()); break;
+    case F_NICE: put_signed(b, p->nice); break;
+    case F_PRI: put_signed(b, p->pri); break;
+    case F_PID: put_unsigned(b, (unsigned)p->pid); break;
+    case F_PPID: put_unsigned(b, (unsigned)p->ppid); break;
+    case F_PGID: put_unsigned(b, (unsigned)p->pgid); break;
+    case F_SID: put_unsigned(b, (unsigned)p->sid); break;
+    case F_RUID: put_unsigned(b, p->ruid); break;
+    case F_UID: put_unsigned(b, p->euid); break;
+    case F_RGID: put_unsigned(b, p->rgid); break;
+    case F_GID: put_unsigned(b, p->egid); break;
+    case F_ETIME: long_time(b, p->start > now ? 0 : (unsigned long)(now - p->start)); break;
+    case F_TIME: long_time(b, (unsigned long)(p->utime + p->stime) / tick_rate()); break;
+    case F_ATIME: short_time(b, (unsigned long)(p->utime + p->stime) / tick_rate()); break;
     case F_STIME: {
       time_t t = p->start;
       struct tm *tm = localtime(&t);
@@ -252,11 +325,11 @@ const char *value(const fmt_column &c, const proc_record *p, char *b, size_t siz
       strftime(b, size, now - p->start < 86401 ? "%T" : "%h %d", tm);
       break;
     }
-    case F_ADDR: snprintf(b, size, "%lx", p->addr); break;
+    case F_ADDR: put_hex(b, p->addr, 1); break;
     case F_FLAGS: {
       unsigned v = p->flags;
       if (c.width < 8) v &= (1u << (4 * c.width)) - 1;
-      snprintf(b, size, "%x", v);
+      put_hex(b, v, 1);
       break;
     }
     case F_STATE: {
@@ -270,10 +343,10 @@ const char *value(const fmt_column &c, const proc_record *p, char *b, size_t siz
       b[n] = 0;
       break;
     }
-    case F_XPID: snprintf(b, size, "%0*x", 8, (unsigned)p->pid); break;
-    case F_XPPID: snprintf(b, size, "%0*x", 8, (unsigned)p->ppid); break;
-    case F_XPGID: snprintf(b, size, "%0*x", 8, (unsigned)p->pgid); break;
-    case F_XSID: snprintf(b, size, "%0*x", 8, (unsigned)p->sid); break;
+    case F_XPID: put_hex(b, (unsigned)p->pid, 8); break;
+    case F_XPPID: put_hex(b, (unsigned)p->ppid, 8); break;
+    case F_XPGID: put_hex(b, (unsigned)p->pgid, 8); break;
+    case F_XSID: put_hex(b, (unsigned)p->sid, 8); break;
   }
   return b;
 }
@@ -286,17 +359,17 @@ void print_header() {
     if (columns[i].header[0]) any = true;
   if (!any) return;
   for (int i = 0; i < ncolumns; ++i) {
-    if (i) putchar(' ');
+    if (i) put_blank();
     put_text(columns[i], columns[i].header, i == ncolumns - 1);
   }
-  putchar('\n');
+  end_line();
 }
 
 void print_record(const proc_record *p) {
   char b[96];
   for (int i = 0; i < ncolumns; ++i) {
-    if (i) putchar(' ');
+    if (i) put_blank();
     put_text(columns[i], value(columns[i], p, b, sizeof b), i == ncolumns - 1);
   }
-  putchar('\n');
+  end_line();
 }

@@ -182,6 +182,8 @@ int main(int argc, char **argv) {
       if (*s == '/' || *s == '\\') base = s + 1;
     ttys.add(base);
   }
+  // A listing into a file or pipe goes out in large writes.
+  if (!isatty(1)) setvbuf(stdout, 0, _IOFBF, 65536);
   int width;
   m_termsize(0, &width);
   share_width(width);
