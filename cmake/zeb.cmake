@@ -1,6 +1,6 @@
 # Build functions shared by the whole tree.
 #
-#   zeb_program(NAME [FLOAT] [NOEXIT] [WINDOWS] [NOINSTALL] SOURCES...)
+#   zeb_program(NAME [FLOAT] [NOEXIT] [WINDOWS] SOURCES...)
 #       A program whose C library and start-up is the runtime. FLOAT links the
 #       formatting engine with floating point (otherwise the one that prints
 #       "NO FLOATS"); NOEXIT links the error routine that returns instead of
@@ -14,28 +14,59 @@
 #       COMMAND is usually $<TARGET_FILE:target>.
 #   zeb_cases(NAME PROGRAM target FILE table [ENV VAR=value...])
 #       A table of command-line cases for one program (tests/harness/cases.py).
+#   zeb_window_test(NAME SCRIPT file [VARS VAR=value...] [ENV VAR=value...] [TIMEOUT s])
+#   zeb_window_test(NAME COMMAND cmd args... [ENV VAR=value...] [TIMEOUT s])
+#       A window test (label window): a driver script (tests/harness/README.md),
+#       or any command (Python tests importing tests/harness/winharness.py),
+#       in a Wine session of its own on an X display of its own.
+#
+#   ZEB_ROOT: build/root, the suite's installed root. `./zeb run` points
+#       ROOTDIR at it; a program puts the files it looks up under the root
+#       there (for example ${ZEB_ROOT}/etc/...).
 
 set(ZEB_WINERUN ${CMAKE_SOURCE_DIR}/tests/harness/winerun)
+set(ZEB_ROOT ${CMAKE_BINARY_DIR}/root)
+file(MAKE_DIRECTORY ${ZEB_ROOT})
 set(ZEB_CASES ${CMAKE_SOURCE_DIR}/tests/harness/cases.py)
 
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                 OUTPUT_VARIABLE ZEB_GCC_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
 
-# Everything compiled against the runtime: its headers only, no libstdc++, no
-# exceptions or RTTI, nothing of mingw's C runtime at link time.
+# Everything compiled against the runtime takes the flags of
+# cmake/zebflags.txt, the list that tools/zebcc reads too: the runtime's
+# headers only, no libstdc++, no exceptions or RTTI, nothing of mingw's C
+# runtime at link time.
+set(ZEB_FLAGS_FILE ${CMAKE_SOURCE_DIR}/cmake/zebflags.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ZEB_FLAGS_FILE})
+file(STRINGS ${ZEB_FLAGS_FILE} zeb_flag_lines)
+set(zeb_section "")
+foreach(line IN LISTS zeb_flag_lines)
+  string(STRIP "${line}" line)
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  if(line MATCHES "^\\[(.*)\\]$")
+    string(REPLACE "+" "x" zeb_section "${CMAKE_MATCH_1}")
+    continue()
+  endif()
+  string(REPLACE "@INCLUDE@" "${CMAKE_SOURCE_DIR}/runtime/include" line "${line}")
+  string(REPLACE "@GCCINCLUDE@" "${ZEB_GCC_INCLUDE}" line "${line}")
+  if(line MATCHES " ")
+    set(line "SHELL:${line}")
+  endif()
+  list(APPEND ZEB_FLAGS_${zeb_section} "${line}")
+endforeach()
+
 add_library(zeb_freestanding INTERFACE)
-target_compile_options(zeb_freestanding INTERFACE
-  -nostdinc
-  "SHELL:-isystem ${CMAKE_SOURCE_DIR}/runtime/include"
-  "SHELL:-isystem ${ZEB_GCC_INCLUDE}"
-  $<$<COMPILE_LANGUAGE:CXX>:-nostdinc++ -fno-exceptions -fno-rtti -fno-threadsafe-statics>
-  -fno-asynchronous-unwind-tables -fno-stack-protector -fno-builtin-printf
-  -fno-builtin-sin -fno-builtin-cos
-  -fno-tree-loop-distribute-patterns)
-target_link_options(zeb_freestanding INTERFACE -nostdlib -nostartfiles -Wl,-e,_m_entry)
+target_compile_options(zeb_freestanding INTERFACE ${ZEB_FLAGS_compile}
+  "$<$<COMPILE_LANGUAGE:C>:${ZEB_FLAGS_c}>"
+  "$<$<COMPILE_LANGUAGE:CXX>:${ZEB_FLAGS_cxx}>")
+target_link_options(zeb_freestanding INTERFACE ${ZEB_FLAGS_link})
+# The compile commands, for the test that compares them with zebcc's.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 function(zeb_program NAME)
-  cmake_parse_arguments(P "FLOAT;NOEXIT;WINDOWS;NOINSTALL" "" "" ${ARGN})
+  cmake_parse_arguments(P "FLOAT;NOEXIT;WINDOWS" "" "" ${ARGN})
   add_executable(${NAME} ${P_UNPARSED_ARGUMENTS})
   if(P_FLOAT)
     target_sources(${NAME} PRIVATE $<TARGET_OBJECTS:zebrt_engine_float>)
@@ -85,4 +116,22 @@ function(zeb_cases NAME)
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${NAME} PROPERTIES
     ENVIRONMENT "ZEB_BUILD=${CMAKE_BINARY_DIR};${T_ENV}")
+endfunction()
+
+set(ZEB_WINTEST ${CMAKE_SOURCE_DIR}/tests/harness/wintest.py)
+
+function(zeb_window_test NAME)
+  cmake_parse_arguments(T "" "SCRIPT;TIMEOUT" "COMMAND;VARS;ENV" ${ARGN})
+  if(T_SCRIPT)
+    set(cmd python3 ${ZEB_WINTEST} --name ${NAME} ${CMAKE_CURRENT_SOURCE_DIR}/${T_SCRIPT} ${T_VARS})
+  else()
+    set(cmd ${T_COMMAND})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${NAME} COMMAND ${cmd} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${NAME} PROPERTIES
+    ENVIRONMENT "ZEB_BUILD=${CMAKE_BINARY_DIR};ZEB_TEST_NAME=${NAME};PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/harness;${T_ENV}"
+    FIXTURES_REQUIRED zeb_window LABELS window TIMEOUT ${T_TIMEOUT})
 endfunction()

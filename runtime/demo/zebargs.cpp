@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/path.h>
 
 static void put(const char *s) { write(1, s, strlen(s)); }
 

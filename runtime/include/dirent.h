@@ -18,8 +18,6 @@ struct dirent *readdir(DIR *d);
 int closedir(DIR *d);
 long telldir(DIR *d);
 void seekdir(DIR *d, long pos);
-/* Status of the entry just read, without another search. */
-int m_dirstat(DIR *d, struct stat *st);
 
 #ifdef __cplusplus
 }

@@ -30,9 +30,6 @@ typedef struct {
 
 int glob(const char *pattern, int flags, int (*errfunc)(const char *path, int err), glob_t *g);
 void globfree(glob_t *g);
-/* Appends a heap copy of s (NULL appends a NULL entry); 0, or -2 when memory
-   runs out. */
-int m_argvadd(glob_t *v, const char *s);
 
 #ifdef __cplusplus
 }

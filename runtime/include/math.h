@@ -30,7 +30,6 @@ struct exception {
 /* Supplied by the program to handle math errors: non-zero when handled. The
    library's own handles nothing. */
 int matherr(struct exception *e);
-double m_matherror(int type, const char *name, double *arg1, double *arg2, double retval);
 
 double pow(double x, double y);
 double fmod(double x, double y);

@@ -24,15 +24,9 @@ typedef struct m_catrec {
 } *m_catd;
 typedef m_catd nl_catd;
 
-/* The failure value of catopen. */
-#define M_CATFAIL ((m_catd)-1)
-
 m_catd catopen(const char *name, int oflag);
 char *catgets(m_catd catd, int set, int msg, const char *deftext);
 int catclose(m_catd catd);
-/* The path of the catalog file (heap) or NULL. oflag 1: the locale is the
-   LC_MESSAGES one, otherwise LANG's. */
-char *m_catpath(const char *name, int oflag);
 
 #ifdef __cplusplus
 }

@@ -30,13 +30,10 @@ typedef struct {
 #define REG_NOSUB    0x02
 #define REG_ICASE    0x04
 #define REG_NEWLINE  0x08
-#define M_REG_WHOLE  0x40   /* match the whole string */
-#define M_REG_MUST   0x100  /* set by regcomp: a literal was kept */
 
 /* Execution flags */
 #define REG_NOTBOL   0x200
 #define REG_NOTEOL   0x400
-#define M_REG_NOSCAN 0x800  /* skip the literal pre-scan */
 
 /* Results */
 #define REG_NOMATCH  1
@@ -62,13 +59,6 @@ int regexec(const regex_t *preg, const char *string, size_t nmatch,
             regmatch_t *pmatch, int eflags);
 size_t regerror(int code, const regex_t *preg, char *buf, size_t size);
 void regfree(regex_t *preg);
-
-/* Substitution: replace every match (*which 0) or only the n-th (*which n);
-   *which receives the number replaced. */
-int m_regsubst(regex_t *preg, const char *repl, const char *string,
-               char **result, int initsize, int *which);
-int m_regsub(regex_t *preg, const char *repl, const char *string,
-             char *out, int outsize, int *which);
 
 #ifdef __cplusplus
 }

@@ -58,9 +58,6 @@ struct sigaction {
 #define SIGXCPU   30
 #define SIGXFSZ   31
 
-extern sigset_t m_sigpending;
-extern sigset_t m_sigblocked;
-
 int sigaction(int sig, const struct sigaction *act, struct sigaction *oact);
 m_sighandler signal(int sig, m_sighandler handler);
 int raise(int sig);
@@ -70,17 +67,6 @@ int sigfillset(sigset_t *s);
 int sigaddset(sigset_t *s, int sig);
 int sigdelset(sigset_t *s, int sig);
 int sigismember(const sigset_t *s, int sig);
-
-/* Delivers every pending signal that is not blocked. */
-void m_sigdeliver(void);
-/* SIGINT to fn, unless it is ignored already (then 1). */
-int m_catchint(m_sighandler fn);
-/* Ends the process as a signal's default action does: status 256 + sig. */
-__attribute__((noreturn)) void m_sigexit(int sig);
-/* The console control handler (Ctrl-C and Ctrl-Break become SIGINT). */
-int __stdcall m_ctrlhandler(unsigned long event);
-/* Event set on every delivery when a program creates it (none does). */
-extern void *m_conwake;
 
 #ifdef __cplusplus
 }

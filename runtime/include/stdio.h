@@ -22,17 +22,6 @@ typedef struct m_file {
   int crnext;           /* byte read after a lone CR, -1 when none */
 } FILE;
 
-/* flags */
-#define M_FEOF      0x01
-#define M_FERR      0x02
-#define M_FLINE     0x04
-#define M_FCHOSEN   0x08
-#define M_FOWNBUF   0x10
-#define M_FTEXT     0x20
-#define M_FSTRING   0x40
-#define M_FINUSE    0x80
-#define M_FTTY      0x100
-
 #define _IONBF 8
 #define _IOLBF 12
 #define _IOFBF 136
@@ -51,12 +40,13 @@ typedef struct m_file {
 
 typedef long fpos_t;
 
-#define M_NSTREAMS 20
-extern FILE m_iob[M_NSTREAMS];
+/* The stream table: slots 0-2 are standard input, output and error. */
+extern FILE m_iob[FOPEN_MAX];
 #define stdin  (&m_iob[0])
 #define stdout (&m_iob[1])
 #define stderr (&m_iob[2])
 
+/* The slow paths of getc and putc. */
 int m_filbuf(FILE *fp);
 int m_flsbuf(int c, FILE *fp);
 
@@ -80,38 +70,39 @@ void rewind(FILE *fp);
 int fgetpos(FILE *fp, fpos_t *pos);
 int fsetpos(FILE *fp, const fpos_t *pos);
 char *fgets(char *buf, int n, FILE *fp);
-/* gets stores at most M_GETSMAX - 1 bytes; a longer line comes in parts. */
-#define M_GETSMAX 2048
 char *gets(char *buf);
 int feof(FILE *fp);
 int ferror(FILE *fp);
 void clearerr(FILE *fp);
 int fileno(FILE *fp);
 
-/* Line reader: 0 line with '\n', 1 end of file before any byte, 2 end of file
-   after part of a line, 3 buffer filled, 4 NUL byte read, 5 read error. */
-int m_fgets(char *buf, unsigned size, FILE *fp);
-/* Makes fp a string stream over buf: mode "w..." writes, anything else reads. */
-FILE *m_stropen(char *buf, int size, const char *mode, FILE *fp);
-void m_closeall(void);
-/* Switches an open stream between binary (on != 0) and text mode. */
-int m_binmode(FILE *fp, int on);
+int printf(const char *fmt, ...)
+    __attribute__((__format__(__printf__, 1, 2)));
+int fprintf(FILE *fp, const char *fmt, ...)
+    __attribute__((__format__(__printf__, 2, 3)));
+int sprintf(char *buf, const char *fmt, ...)
+    __attribute__((__format__(__printf__, 2, 3)));
+int snprintf(char *buf, size_t n, const char *fmt, ...)
+    __attribute__((__format__(__printf__, 3, 4)));
+int vprintf(const char *fmt, va_list ap)
+    __attribute__((__format__(__printf__, 1, 0)));
+int vfprintf(FILE *fp, const char *fmt, va_list ap)
+    __attribute__((__format__(__printf__, 2, 0)));
+int vsprintf(char *buf, const char *fmt, va_list ap)
+    __attribute__((__format__(__printf__, 2, 0)));
+int vsnprintf(char *buf, size_t n, const char *fmt, va_list ap)
+    __attribute__((__format__(__printf__, 3, 0)));
 
-int printf(const char *fmt, ...);
-int fprintf(FILE *fp, const char *fmt, ...);
-int sprintf(char *buf, const char *fmt, ...);
-int snprintf(char *buf, size_t n, const char *fmt, ...);
-int vprintf(const char *fmt, va_list ap);
-int vfprintf(FILE *fp, const char *fmt, va_list ap);
-int m_vfprintf_nofloat(FILE *fp, const char *fmt, va_list ap);
-int vsprintf(char *buf, const char *fmt, va_list ap);
-int vsnprintf(char *buf, size_t n, const char *fmt, va_list ap);
-
-int scanf(const char *fmt, ...);
-int fscanf(FILE *fp, const char *fmt, ...);
-int sscanf(const char *s, const char *fmt, ...);
-int vfscanf(FILE *fp, const char *fmt, va_list ap);
-int vsscanf(const char *s, const char *fmt, va_list ap);
+int scanf(const char *fmt, ...)
+    __attribute__((__format__(__scanf__, 1, 2)));
+int fscanf(FILE *fp, const char *fmt, ...)
+    __attribute__((__format__(__scanf__, 2, 3)));
+int sscanf(const char *s, const char *fmt, ...)
+    __attribute__((__format__(__scanf__, 2, 3)));
+int vfscanf(FILE *fp, const char *fmt, va_list ap)
+    __attribute__((__format__(__scanf__, 2, 0)));
+int vsscanf(const char *s, const char *fmt, va_list ap)
+    __attribute__((__format__(__scanf__, 2, 0)));
 
 void perror(const char *s);
 int remove(const char *path);
@@ -119,11 +110,9 @@ int rename(const char *from, const char *to);
 /* Temporary names: tmpnam gives /tmp/PPPP.xyz (not mapped through ROOTDIR;
    NULL with errno 3 when none can be made); tempnam gives a heap name
    DIR/pfxPPPP.xyz in the first usable of dir, TMPDIR, ROOTDIR's /tmp and
-   ".", pfx cut to 4 characters in place. PPPP.xyz is what m_tmpsuffix
-   writes (8 characters and the NUL). */
+   ".", pfx cut to 4 characters in place. */
 char *tmpnam(char *buf);
 char *tempnam(const char *dir, char *pfx);
-char *m_tmpsuffix(char *buf);
 FILE *popen(const char *cmd, const char *mode);
 int pclose(FILE *fp);
 

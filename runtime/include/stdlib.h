@@ -19,11 +19,6 @@ void *malloc(size_t n);
 void free(void *p);
 void *realloc(void *p, size_t n);
 void *calloc(size_t n, size_t size);
-void *m_malloc(unsigned n);        /* reports and exits on failure */
-char *m_strdup(const char *s);     /* reports on failure */
-void *m_sbrk(int increment);
-int m_brk(unsigned addr);
-int m_heapreserve(void);
 
 /* Process */
 __attribute__((noreturn)) void exit(int status);
@@ -39,21 +34,11 @@ int atoi(const char *s);
 long atol(const char *s);
 double strtod(const char *s, char **end);
 double atof(const char *s);
-/* Checked number readers: the result pointer, or NULL after a report
-   through m_error (a badly formed number without end, or out of range). */
-void *m_getnum(void *result, const char *str, char **end, int base,
-               long (*conv)(const char *, char **, int), long min, long max,
-               const char *rangemsg);
-long *m_getlong(long *result, const char *str, char **end, int base);
-unsigned long *m_getulong(unsigned long *result, const char *str, char **end, int base);
 
 /* Sorting, search, random numbers */
 void qsort(void *base, size_t n, size_t size, int (*compare)(const void *, const void *));
 void *bsearch(const void *key, const void *base, size_t n, size_t size,
               int (*compare)(const void *, const void *));
-/* Binary search over indexes 0..n-1: probe answers <0, 0 or >0 as the key
-   lies before, at or after the entry at index; the index found, or -1. */
-int m_bsearch(int n, int (*probe)(int index));
 int rand(void);
 void srand(unsigned seed);
 int abs(int v);

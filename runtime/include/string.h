@@ -36,7 +36,6 @@ void *memchr(const void *s, int c, size_t n);
 void *memccpy(void *d, const void *s, int c, size_t n);
 
 void swab(const void *from, void *to, int n);
-void m_swabw(const void *from, void *to, int n);
 
 #ifdef __cplusplus
 }

@@ -17,37 +17,14 @@ struct tm {
   int tm_isdst;
 };
 
-/* A daylight-time rule: kind 0 Jn (1-365, February 29 never counted), 1 n
-   (0-365), 2 Mm.w.d; time in seconds after local midnight. */
-typedef struct {
-  int kind;
-  int day;
-  int week;      /* 1-5, 5 = the last */
-  int month;     /* 0-11 */
-  int weekday;   /* 0-6, 0 = Sunday */
-  int time;
-} m_tzrule;
-
-/* A zone: name (up to 3 characters) and offset in seconds west of Greenwich. */
-typedef struct {
-  char name[4];
-  long offset;
-} m_tzone;
-
-extern m_tzone m_tzstd, m_tzdst;
-extern int m_tzhasdst;          /* the zone has daylight time */
-extern m_tzrule m_tzrules[2];   /* start and end of daylight time */
-
 #define CLOCKS_PER_SEC 1000
 
 time_t time(time_t *t);
 struct tm *gmtime(const time_t *t);
 struct tm *localtime(const time_t *t);
 void tzset(void);
-int m_isdst(const struct tm *tm);
-long m_tzruletime(const m_tzrule *r, int year);
-const char *m_parsetzrule(const char *s, m_tzrule *r);
-size_t strftime(char *s, size_t max, const char *format, const struct tm *tm);
+size_t strftime(char *s, size_t max, const char *format, const struct tm *tm)
+    __attribute__((__format__(gnu_strftime, 3, 0)));
 
 #ifdef __cplusplus
 }

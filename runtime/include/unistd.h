@@ -20,7 +20,6 @@ extern "C" {
 #endif
 
 extern char **environ;
-extern char **m_drivelist;
 
 int read(int fd, void *buf, unsigned n);
 int write(int fd, const void *buf, unsigned n);
@@ -42,32 +41,7 @@ char *getcwd(char *buf, unsigned size);
 pid_t getpid(void);
 unsigned sleep(unsigned seconds);
 
-/* Paths (paths area). */
-char *m_rootpath(char *path);
-int m_mkparents(char *path);
-int m_setdrivedir(const char *name, const char *value);
-char *m_pathjoin(const char *dir, const char *name);
-int m_pathkind(const char *path);
-char *m_basename(char *path);
-int m_curdrive(void);
-int m_sysdrive(void);
-int m_fsflags(const char *path);
-char *m_strlwr(char *s);
-char *m_fixname(char *buf, const char *path);
-void m_filecase(char *path);
-
-/* Descriptor table over Win32 handles. */
-extern void **m_fdtab;
-extern int m_fdcount;
-int m_fdinit(void);
-int m_fdalloc(void *handle);
-int m_fdset(int fd, void *handle);
-int m_fdfree(int fd);
-void m_stdhandles(void);
-int m_maperr(void);
-const char *m_condev(void);
-
-/* Users, configuration values and console helpers (users and misc areas). */
+/* Users and configuration values. */
 char *getlogin(void);
 uid_t getuid(void);
 uid_t geteuid(void);
@@ -86,19 +60,8 @@ gid_t getegid(void);
 long sysconf(int name);
 #define _CS_PATH 0
 unsigned confstr(int name, char *buf, unsigned len);
-char *default_path(void);
-int m_termsize(int *rows, int *cols);
 char *ttyname(int fd);
-void *find_console_window(void);
 char *getpass(const char *prompt);
-
-/* Link-time slots: a program's own definitions replace these. */
-int m_altread(int fd, void *buf, unsigned n);
-int m_altwrite(int fd, const void *buf, unsigned n);
-void m_exithook(int status);
-extern int (*m_premain)(void);
-/* The key source of getpass: key code, or 0 without a console window. */
-int read_stdin_key(void);
 
 #ifdef __cplusplus
 }

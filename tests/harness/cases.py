@@ -26,6 +26,10 @@ In args, cmdline, env and blocks, %DIR% is the case directory and %BIN% the
 program directory, both as Win32 paths; %DIR/% and %BIN/% are the same with
 "/" for "\\"; %SRC% is the directory of the table itself (for fixtures that
 many cases share).
+
+A table without cases is an error, as are two cases of one name, a key other
+than args, env and unset given twice in a case, and two file or expect blocks
+for one path.
 """
 import argparse, os, re, shlex, shutil, subprocess, sys, tempfile
 from concurrent.futures import ThreadPoolExecutor
@@ -79,6 +83,7 @@ class Case:
         self.stdin = None
         self.files, self.expects = [], []
         self.stdout = self.stderr = None
+        self.seen = set()   # single keys and paths given so far
 
 
 def parse(path):
@@ -95,7 +100,11 @@ def parse(path):
                 continue
             where = f"{path}:{no}"
             if s.startswith("case "):
-                case = Case(s[5:].strip(), where)
+                name = s[5:].strip()
+                first = next((c for c in cases if c.name == name), None)
+                if first:
+                    sys.exit(f"{where}: case {name} again (first at {first.where})")
+                case = Case(name, where)
                 cases.append(case)
                 continue
             if case is None:
@@ -104,6 +113,12 @@ def parse(path):
             if not m:
                 sys.exit(f"{where}: cannot read this line")
             key, rest, value = m.group(1), m.group(2).split(), m.group(3)
+            if key not in ("args", "env", "unset"):
+                once = (key, rest[0]) if key in ("file", "expect") and rest else key
+                if once in case.seen:
+                    what = f"{key} {rest[0]}" if isinstance(once, tuple) else key
+                    sys.exit(f"{where}: {what} given twice in case {case.name}")
+                case.seen.add(once)
             if key == "args":
                 case.args += shlex.split(value)
             elif key == "cmdline":
@@ -124,6 +139,8 @@ def parse(path):
                 (case.files if key == "file" else case.expects).append((rest[0], block))
             else:
                 sys.exit(f"{where}: unknown key {key}")
+    if not cases:
+        sys.exit(f"{path}: no cases")
     return cases
 
 
@@ -206,6 +223,8 @@ def main():
     cases = parse(a.table)
     if a.only:
         cases = [c for c in cases if c.name == a.only]
+        if not cases:
+            sys.exit(f"{a.table}: no case {a.only}")
     scratch = os.path.join(os.getcwd(), "cases-" + os.path.splitext(os.path.basename(a.table))[0])
     os.makedirs(scratch, exist_ok=True)
     with ThreadPoolExecutor(4) as pool:

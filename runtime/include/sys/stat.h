@@ -59,16 +59,6 @@ int mkdir(const char *path, int mode);
 int mknod(const char *path, int mode, int dev);
 int mkfifo(const char *path, int mode);
 
-/* Ten-character mode text such as "drwhrwxrwx". */
-char *m_modestr(int mode);
-
-/* DOS date and time (2-second grain, no zone shift) and FILETIMEs. */
-struct _FILETIME;
-time_t m_dos2time(unsigned short date, unsigned short time);
-void m_time2dos(time_t t, unsigned short *date, unsigned short *time);
-void m_time2ft(time_t t, struct _FILETIME *ft);
-time_t m_ft2time(const struct _FILETIME *ft);
-
 #ifdef __cplusplus
 }
 #endif

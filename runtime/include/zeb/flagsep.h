@@ -5,8 +5,8 @@
    a missing argument); '+' anywhere allows "+text" options (result '+',
    optarg the text or the next word); '-' anywhere makes a lone "-" the
    option '-'. */
-#ifndef _ZEB_FLAGSEP_H
-#define _ZEB_FLAGSEP_H
+#ifndef _ZEB_OWN_FLAGSEP_H
+#define _ZEB_OWN_FLAGSEP_H
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,6 +1,6 @@
 /* Starting other programs: the library's own calls beside system and popen. */
-#ifndef _ZEB_PROC_H
-#define _ZEB_PROC_H
+#ifndef _ZEB_OWN_PROC_H
+#define _ZEB_OWN_PROC_H
 #include <stdio.h>
 #ifdef __cplusplus
 extern "C" {

@@ -1,3 +1,4 @@
 // Links the error routine that ends the program.
+#include <zeb/msg.h>
 #include "../rt.h"
 extern "C" int (*const m_errfunc)(const char *, va_list) = m_errmsg;

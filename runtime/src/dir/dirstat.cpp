@@ -1,8 +1,9 @@
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
-#include "dir.h"
-#include "../rt.h"
+#include <zeb/dir.h>
+#include "../stat/stat_int.h"
+#include "dir_int.h"
 
 // Status of the entry just read, from its search data.
 extern "C" int m_dirstat(DIR *d, struct stat *st) {

@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
+#include <zeb/locale.h>
 
 namespace {
 enum { MATCH = 0, NOMATCH = 1, BAD = 2, END = 3 };

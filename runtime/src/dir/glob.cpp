@@ -6,8 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include "dir.h"
-#include "../path/path.h"
+#include <zeb/dir.h>
+#include "../path/path_int.h"
+#include "dir_int.h"
 
 namespace {
 const size_t NAMEMAX = 1024;   // longest name built; longer candidates are skipped

@@ -2,8 +2,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-#include "dir.h"
-#include "../path/path.h"
+#include <zeb/path.h>
+#include "../path/path_int.h"
+#include "dir_int.h"
 
 extern "C" DIR *opendir(const char *p) {
   size_t n = p ? strlen(p) : 0;

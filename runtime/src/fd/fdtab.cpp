@@ -3,13 +3,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 #include <zeb/win32.h>
-#include "../rt.h"
+#include "fd_int.h"
 
 extern "C" {
-int errno;
 void **m_fdtab;
 int m_fdcount;
-volatile int m_interrupted;
 
 int m_fdinit(void) {
   void **t = (void **)calloc(10, sizeof(void *));
@@ -68,19 +66,6 @@ extern "C" int m_fdfree(int fd) {
 extern "C" void m_stdhandles(void) {
   static const unsigned long which[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (int i = 0; i < 3 && i < m_fdcount; ++i) SetStdHandle(which[i], m_fdtab[i]);
-}
-
-extern "C" int m_maperr(void) {
-  unsigned long e = GetLastError();
-  switch (e) {
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME: errno = ENOENT; break;
-    case ERROR_FILENAME_EXCED_RANGE: errno = ENAMETOOLONG; break;
-    case ERROR_DIRECTORY: errno = ENOTDIR; break;
-    case ERROR_FILE_EXISTS: errno = EEXIST; break;
-    default: errno = (int)e;
-  }
-  return -1;
 }
 
 extern "C" void *m_fdhandle(int fd) {

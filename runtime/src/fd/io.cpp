@@ -2,8 +2,11 @@
 #include <errno.h>
 #include <signal.h>
 #include <unistd.h>
+#include <zeb/fd.h>
+#include <zeb/slots.h>
 #include <zeb/win32.h>
-#include "../rt.h"
+#include "../signal/signal_int.h"
+#include "fd_int.h"
 
 extern "C" int close(int fd) {
   void *h = m_fdhandle(fd);

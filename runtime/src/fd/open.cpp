@@ -4,8 +4,10 @@
 #include <string.h>
 #include <strings.h>
 #include <unistd.h>
+#include <zeb/fd.h>
 #include <zeb/win32.h>
 #include "../rt.h"
+#include "fd_int.h"
 
 namespace {
 // Names that open an existing device whatever the flags; *rw tells how the

@@ -1,6 +1,6 @@
 // The engines' shared state and their integer, character and string
 // conversions.
-#include "format.h"
+#include "format_int.h"
 
 extern "C" {
 

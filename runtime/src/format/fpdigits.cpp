@@ -2,7 +2,7 @@
 // [1, 10) by powers of ten, rounded by half a unit of the last kept digit,
 // and its digits taken one at a time from the integer part. At most
 // M_FPSIG significant digits come from the value; further ones are '0'.
-#include "fpconv.h"
+#include "format_int.h"
 
 extern "C" {
 

@@ -1,6 +1,6 @@
 // The float engine's e, E, f, g and G conversions.
-#include "fpconv.h"
 #include <locale.h>
+#include "format_int.h"
 
 namespace {
 

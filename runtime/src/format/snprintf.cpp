@@ -1,5 +1,6 @@
 // snprintf and vsnprintf: at most n - 1 characters and a NUL go into buf
 // (nothing when n is 0); the result is the full length of the output.
+#include <zeb/stdio.h>
 #include "../rt.h"
 
 extern "C" {

@@ -1,4 +1,5 @@
 // sprintf and vsprintf: the program's engine on a string stream over buf.
+#include <zeb/stdio.h>
 #include "../rt.h"
 
 extern "C" {

@@ -1,8 +1,9 @@
 // The page layer beneath the allocator: one 16 MB range of address space,
 // committed page by page up to the break.
 #include <stdlib.h>
+#include <zeb/heap.h>
 #include <zeb/win32.h>
-#include "heap.h"
+#include "heap_int.h"
 
 extern "C" {
 char *m_heapbase;

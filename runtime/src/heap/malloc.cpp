@@ -2,7 +2,7 @@
 // circular free list with a roving pointer and a near-fit exit.
 #include <stdlib.h>
 #include <string.h>
-#include "heap.h"
+#include "heap_int.h"
 
 namespace {
 struct Block {

@@ -1,6 +1,7 @@
 // Allocating helpers that report failure themselves.
 #include <stdlib.h>
 #include <string.h>
+#include <zeb/heap.h>
 #include <zeb/msg.h>
 
 namespace {

@@ -1,10 +1,11 @@
 // strcoll and strxfrm: byte order in the built-in collation, otherwise the
 // weights of the loaded LC_COLLATE record.
-#include "locale_int.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <zeb/locale.h>
 #include <zeb/msg.h>
+#include "locale_int.h"
 
 namespace {
 // Whether strings collate in byte order: the built-in locale, or a locale

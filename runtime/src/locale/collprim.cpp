@@ -1,9 +1,10 @@
 // Byte-order collation for the pattern matchers: every byte is one
 // collating element, ranges run in byte order, an equivalence class is the
 // element alone. Sets are bitmaps of M_COLLMAX bits.
-#include "locale_int.h"
 #include <ctype.h>
 #include <string.h>
+#include <zeb/locale.h>
+#include "locale_int.h"
 
 namespace {
 void add(unsigned char *set, int e) { set[e >> 3] |= (unsigned char)(1u << (e & 7)); }

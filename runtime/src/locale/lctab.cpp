@@ -1,10 +1,12 @@
 // The locale category table and the records that category files load into,
 // with the built-in ("POSIX") values.
-#include "locale_int.h"
 #include <ctype.h>
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
+#include <zeb/locale.h>
+#include <zeb/path.h>
+#include "locale_int.h"
 
 namespace {
 const struct lconv posix_lconv = {

@@ -1,6 +1,7 @@
 // The LC_TIME strings for strftime, loaded on first use after a change.
 #include <locale.h>
-#include "../time/lctime.h"
+#include <zeb/locale.h>
+#include "locale_int.h"
 
 const char *m_lctimestr(int i) {
   if (m_lctab[LC_TIME].changed) m_loadlocale(LC_TIME);

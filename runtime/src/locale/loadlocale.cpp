@@ -4,11 +4,12 @@
 // as they were. Records are read into scratch space and put in place only
 // when everything was read and checked, so no pointer ever leads outside the
 // bytes that were read.
-#include "locale_int.h"
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <zeb/locale.h>
+#include "locale_int.h"
 
 namespace {
 struct SecHeader {

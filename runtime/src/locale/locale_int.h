@@ -2,9 +2,9 @@
 #ifndef ZEB_LOCALE_INT_H
 #define ZEB_LOCALE_INT_H
 #include <locale.h>
+#include <zeb/path.h>
 
 extern "C" {
-char *m_rootpath(char *path);
 extern const unsigned short m_posix_ctype[257];
 extern const unsigned char m_posix_caseswap[256];
 extern struct lconv m_lconv;
@@ -26,4 +26,13 @@ inline bool m_isposix(const char *name) {
 // The path of a file in the directory of locale locname: heap string, or
 // NULL without memory.
 char *m_lcfile(const char *locname, const char *file);
+
+// The LC_TIME strings as strftime reads them: 44 pointers in the locale's
+// time record, in this order.
+enum {
+  LCT_D_T_FMT = 0, LCT_D_FMT = 1, LCT_T_FMT = 2, LCT_T_FMT_AMPM = 3,
+  LCT_AM = 4, LCT_PM = 5, LCT_ABDAY = 6, LCT_DAY = 13, LCT_ABMON = 20, LCT_MON = 32
+};
+// The current locale's string i, loading LC_TIME first when it changed.
+const char *m_lctimestr(int i);
 #endif

@@ -1,4 +1,5 @@
 // localeconv: the LC_NUMERIC and LC_MONETARY records, loaded when changed.
+#include <zeb/locale.h>
 #include "locale_int.h"
 
 extern "C" struct lconv *localeconv(void) {

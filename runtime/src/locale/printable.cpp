@@ -1,6 +1,7 @@
 // m_printable: a character as a report can show it.
 #include <ctype.h>
 #include <locale.h>
+#include <zeb/locale.h>
 
 extern "C" const char *m_printable(int c) {
   static char buf[12];

@@ -1,9 +1,10 @@
 // setlocale: names from the caller or from the environment, validated by the
 // locale directory's LC_CTYPE file.
-#include "locale_int.h"
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <zeb/locale.h>
+#include "locale_int.h"
 
 namespace {
 bool valid(const char *name) {

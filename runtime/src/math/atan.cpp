@@ -1,7 +1,8 @@
 // atan and atan2: Cody and Waite's reduction of the argument to below
 // 2 - sqrt(3) and a rational approximation there.
 #include <math.h>
-#include "fpbits.h"
+#include <zeb/math.h>
+#include "math_int.h"
 
 using namespace fp;
 

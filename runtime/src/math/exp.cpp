@@ -1,6 +1,7 @@
 // exp: Cody and Waite's reduction x = n ln 2 + g and rational form for g.
 #include <math.h>
-#include "fpbits.h"
+#include <zeb/math.h>
+#include "math_int.h"
 
 namespace {
 const double C1 = 0.693359375;                    // ln 2 in few bits

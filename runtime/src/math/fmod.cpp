@@ -2,7 +2,7 @@
 // division of the significands.
 #include <errno.h>
 #include <math.h>
-#include "fpbits.h"
+#include "math_int.h"
 
 using namespace fp;
 

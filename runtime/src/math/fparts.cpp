@@ -1,7 +1,7 @@
 // ldexp, frexp, modf and floor: work on the fields of the double.
 #include <errno.h>
 #include <math.h>
-#include "fpbits.h"
+#include "math_int.h"
 
 using namespace fp;
 

@@ -1,7 +1,8 @@
 // log: Cody and Waite's reduction to a significand near 1 and a rational
 // approximation in z = 2 (f - 1) / (f + 1).
 #include <math.h>
-#include "fpbits.h"
+#include <zeb/math.h>
+#include "math_int.h"
 
 using namespace fp;
 

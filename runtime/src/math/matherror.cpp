@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/math.h>
 
 extern "C" double m_matherror(int type, const char *name, double *arg1, double *arg2,
                               double retval) {

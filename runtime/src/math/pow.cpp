@@ -1,5 +1,6 @@
 // pow: repeated squaring for integral powers, exp (y log x) otherwise.
 #include <math.h>
+#include <zeb/math.h>
 
 namespace {
 // b^m by repeated squaring

@@ -1,7 +1,8 @@
 // sin and cos: Cody and Waite's reduction by multiples of pi and an odd
 // polynomial of eight terms.
 #include <math.h>
-#include "fpbits.h"
+#include <zeb/math.h>
+#include "math_int.h"
 
 using namespace fp;
 

@@ -1,6 +1,7 @@
 // sqrt: a linear first guess on the significand and Newton steps.
 #include <math.h>
-#include "fpbits.h"
+#include <zeb/math.h>
+#include "math_int.h"
 
 using namespace fp;
 

@@ -2,6 +2,9 @@
 #include <errno.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/fd.h>
+#include <zeb/misc.h>
+#include <zeb/path.h>
 #include <zeb/win32.h>
 #include "../rt.h"
 

@@ -1,6 +1,7 @@
 // The console window of this process, found by a title of its own.
 #include <stdio.h>
 #include <unistd.h>
+#include <zeb/misc.h>
 #include <zeb/win32.h>
 
 namespace {

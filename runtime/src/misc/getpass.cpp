@@ -1,6 +1,7 @@
 // Reading a password from the program's console window, without echo.
 #include <string.h>
 #include <unistd.h>
+#include <zeb/slots.h>
 
 namespace {
 char text[9];

@@ -5,7 +5,8 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "tmpname.h"
+#include <zeb/path.h>
+#include "misc_int.h"
 
 namespace {
 bool usable(const char *dir) {

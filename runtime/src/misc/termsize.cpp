@@ -1,6 +1,7 @@
 // The terminal's size: the console window, overridden by LINES and COLUMNS.
 #include <stdlib.h>
 #include <unistd.h>
+#include <zeb/misc.h>
 #include <zeb/win32.h>
 
 namespace {

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include "tmpname.h"
+#include "misc_int.h"
 
 namespace {
 char own[14];

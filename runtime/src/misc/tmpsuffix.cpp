@@ -3,8 +3,9 @@
 #include <errno.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <zeb/misc.h>
 #include <zeb/win32.h>
-#include "tmpname.h"
+#include "misc_int.h"
 
 namespace {
 unsigned counter;

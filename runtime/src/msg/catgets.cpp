@@ -2,9 +2,11 @@
 // binary search of the set's table, read page by page (1024 entries).
 #include <errno.h>
 #include <nl_types.h>
-#include <stdlib.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
+#include <zeb/msg.h>
+#include <zeb/string.h>
 
 namespace {
 const int pagesize = 1024;

@@ -3,10 +3,11 @@
 // second word is the set index's offset.
 #include <fcntl.h>
 #include <nl_types.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <stdio.h>
 #include <unistd.h>
+#include <zeb/msg.h>
 
 namespace {
 const char magic[9] = "<gencat>";

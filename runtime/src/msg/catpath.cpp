@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <zeb/msg.h>
 
 namespace {
 const char deftemplates[] = "/etc/nls/locale/%L/%N.cat";

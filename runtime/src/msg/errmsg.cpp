@@ -1,7 +1,7 @@
 // The error routine that ends the program.
 #include <stdlib.h>
 #include <zeb/msg.h>
-#include "msgint.h"
+#include "msg_int.h"
 
 extern "C" int m_errmsg(const char *msg, va_list ap) {
   m_errout(msg, ap);

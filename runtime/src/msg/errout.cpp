@@ -4,7 +4,7 @@
 #include <string.h>
 #include <zeb/msg.h>
 #include "../rt.h"
-#include "msgint.h"
+#include "msg_int.h"
 
 char *m_progname = 0;
 

@@ -2,6 +2,7 @@
 // compiled once.
 #include <locale.h>
 #include <regex.h>
+#include <zeb/locale.h>
 #include <zeb/msg.h>
 
 namespace {

@@ -1,7 +1,9 @@
 #include <errno.h>
 #include <string.h>
 #include <unistd.h>
-#include "path.h"
+#include <zeb/fd.h>
+#include <zeb/path.h>
+#include "path_int.h"
 
 // Changes directory and records the drive's new directory in the process
 // environment and in m_drivelist, which every child receives.

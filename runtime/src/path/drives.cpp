@@ -1,7 +1,8 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <unistd.h>
-#include "path.h"
+#include <zeb/path.h>
+#include "path_int.h"
 
 extern "C" int m_curdrive(void) {
   DWORD n = GetCurrentDirectoryA(0, 0);

@@ -1,6 +1,7 @@
 #include <string.h>
 #include <unistd.h>
-#include "path.h"
+#include <zeb/path.h>
+#include "path_int.h"
 
 extern "C" char *m_strlwr(char *s) {
   if (!s) return s;

@@ -2,7 +2,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-#include "path.h"
+#include <zeb/fd.h>
+#include <zeb/path.h>
+#include "path_int.h"
 
 // The current directory with '/' separators and each component spelt as the
 // file system stores it.

@@ -1,8 +1,9 @@
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "path.h"
+#include <zeb/fd.h>
 #include "../rt.h"
+#include "path_int.h"
 
 extern "C" int mkdir(const char *p, int mode) {
   if (!CreateDirectoryA(p, 0)) return m_maperr();

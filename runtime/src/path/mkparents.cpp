@@ -1,8 +1,9 @@
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "path.h"
+#include <zeb/path.h>
 #include "../rt.h"
+#include "path_int.h"
 
 // Creates every missing parent directory of p (not p itself). p is cut at its
 // last separator for the time of the call and put back before returning.

@@ -2,7 +2,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-#include "path.h"
+#include <zeb/path.h>
+#include "path_int.h"
 
 extern "C" char *m_pathjoin(const char *dir, const char *name) {
   if (!dir || !name) {

@@ -2,8 +2,10 @@
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/fd.h>
+#include <zeb/path.h>
 #include "../rt.h"
-#include "path.h"
+#include "path_int.h"
 
 namespace {
 int driveof(const char *p) {

@@ -3,7 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-#include "path.h"
+#include <zeb/path.h>
+#include "path_int.h"
 
 namespace {
 char *prefix;       // ROOTDIR as first found, without a trailing separator

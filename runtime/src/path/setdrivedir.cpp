@@ -2,7 +2,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-#include "path.h"
+#include <zeb/path.h>
+#include "path_int.h"
 
 // Sets the process variable name (a drive entry such as "=C:") and keeps a
 // copy "name=value" in m_drivelist, replacing the entry of that name.

@@ -1,5 +1,6 @@
 #include <unistd.h>
-#include "path.h"
+#include <zeb/fd.h>
+#include "path_int.h"
 
 // Clears the attributes first so that read-only files go too; when the delete
 // fails they are put back, so a failed unlink changes nothing.

@@ -7,7 +7,9 @@
 #include <unistd.h>
 #include <zeb/proc.h>
 #include <zeb/win32.h>
-#include "procint.h"
+#include "../fd/fd_int.h"
+#include "../stdio/stdio_int.h"
+#include "proc_int.h"
 
 namespace {
 // The child's pid under the parent's end of each pipe.
@@ -30,7 +32,7 @@ bool set_child(int fd, int pid) {
 
 extern "C" FILE *m_popen(const char *command, const char *mode, const char *shell, const char *sw) {
   if (mode[0] != 'r' && mode[0] != 'w') {
-    errno = 1;
+    errno = EINVAL;
     return nullptr;
   }
   if (!shell) {

@@ -1,22 +1,24 @@
 // m_spawn: starts a program with an argument vector. The vector goes into an
 // inheritable section (the argument block) that a child of the suite reads;
 // any other child reads the quoted command line.
+#include <ctype.h>
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <stdio.h>
-#include <ctype.h>
 #include <unistd.h>
+#include <zeb/fd.h>
+#include <zeb/path.h>
 #include <zeb/proc.h>
 #include <zeb/win32.h>
+#include "../fd/fd_int.h"
 #include "../rt.h"
-#include "procint.h"
+#include "proc_int.h"
 
 m_child *m_children;
 int m_nchildren;
 unsigned long long m_childutime, m_childstime;
 struct m_winmode_rec m_winmode;
-unsigned long m_createflags;
 
 namespace {
 
@@ -53,8 +55,12 @@ struct Freer {
 
 }  // namespace
 
+// m_progkind's answers: the index of the suffix in kinds.
+enum { KIND_COM, KIND_EXE, KIND_KSH, KIND_BAT, KIND_CMD };
+
 extern "C" int m_progkind(const char *path) {
   static const char *const kinds[] = {".com", ".exe", ".ksh", ".bat", ".cmd"};
+  static_assert(sizeof kinds / sizeof *kinds == KIND_CMD + 1);
   if (strlen(path) <= 4) return -1;
   for (int i = 0; i < 5; ++i)
     if (ends_with_ci(path, kinds[i])) return i;
@@ -143,23 +149,23 @@ extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[])
   // The program that really runs, and the vector it gets.
   int kind = m_progkind(path);
   const char *interp = nullptr, *sw = nullptr;
-  if (kind == 2) {
+  if (kind == KIND_KSH) {
     interp = getenv("SHELL");
     sw = "--";
-  } else if (kind == 3 || kind == 4) {
+  } else if (kind == KIND_BAT || kind == KIND_CMD) {
     interp = getenv("COMSPEC");
     if (!interp) interp = getenv("ComSpec");
     sw = "/c";
   }
-  if ((kind >= 2 && kind <= 4) && !interp) {
-    errno = 5;
+  if (interp == nullptr && (kind == KIND_KSH || kind == KIND_BAT || kind == KIND_CMD)) {
+    errno = EACCES;
     return -1;
   }
   int argc = 0;
   while (argv[argc]) ++argc;
   const char **args = (const char **)malloc((argc + 3) * sizeof *args);
   if (!args) {
-    errno = 8;
+    errno = ENOMEM;
     return -1;
   }
   Freer args_owner{args};
@@ -174,7 +180,7 @@ extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[])
 
   char *appname = strdup(path);
   if (!appname) {
-    errno = 8;
+    errno = ENOMEM;
     return -1;
   }
   Freer app_owner{appname};
@@ -189,7 +195,7 @@ extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[])
   }
   char *cmdline = (char *)malloc(quoted + 1);
   if (!cmdline) {
-    errno = 8;
+    errno = ENOMEM;
     return -1;
   }
   Freer cmd_owner{cmdline};
@@ -222,7 +228,7 @@ extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[])
   if (!envblock) {
     UnmapViewOfFile(view);
     CloseHandle(section);
-    errno = 8;
+    errno = ENOMEM;
     return -1;
   }
   Freer env_owner{envblock};
@@ -264,7 +270,7 @@ extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[])
       TerminateProcess(pi->hProcess, 1);
       CloseHandle(pi->hThread);
       CloseHandle(pi->hProcess);
-      errno = 8;
+      errno = ENOMEM;
     } else {
       ResumeThread(pi->hThread);
       CloseHandle(pi->hThread);
@@ -282,15 +288,3 @@ extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[])
   CloseHandle(section);
   return pid;
 }
-
-extern "C" int m_newgroup(void) {
-  m_createflags = CREATE_NEW_PROCESS_GROUP;
-  return 0;
-}
-
-extern "C" int m_samegroup(void) {
-  m_createflags = 0;
-  return 0;
-}
-
-extern "C" pid_t getpid(void) { return (pid_t)GetCurrentProcessId(); }

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <zeb/proc.h>
-#include "procint.h"
+#include "proc_int.h"
 
 const char *m_shellname;
 const char *m_shellsw;

@@ -1,29 +1,33 @@
 // waitpid, wait and times: collecting children and their times.
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/times.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zeb/fd.h>
 #include <zeb/win32.h>
-#include "procint.h"
+#include "proc_int.h"
 
 namespace {
 
-// Win32 exit or exception code -> wait status.
+// Win32 exit or exception code -> wait status: an exception ends the child
+// as the signal it stands for; 256-511 already are signal statuses.
 int wait_status(DWORD code) {
   if (code & 0x80000000UL) {
     switch (code) {
-      case 0xC0000005UL: case 0xC000008CUL: case 0xC0000094UL: case 0xC0000095UL: case 0xC00000FDUL:
-        return 11;
-      case 0xC000001DUL: case 0xC0000096UL:
-        return 4;
-      case 0x80000004UL:
-        return 5;
-      case 0xC000013AUL:
-        return 2;
+      case STATUS_ACCESS_VIOLATION: case STATUS_ARRAY_BOUNDS_EXCEEDED:
+      case STATUS_INTEGER_DIVIDE_BY_ZERO: case STATUS_INTEGER_OVERFLOW: case STATUS_STACK_OVERFLOW:
+        return SIGSEGV;
+      case STATUS_ILLEGAL_INSTRUCTION: case STATUS_PRIVILEGED_INSTRUCTION:
+        return SIGILL;
+      case STATUS_SINGLE_STEP:
+        return SIGTRAP;
+      case STATUS_CONTROL_C_EXIT:
+        return SIGINT;
       default:
-        if (code >= 0xC000008DUL && code <= 0xC0000093UL) return 8;
-        return 6;
+        if (code >= STATUS_FLOAT_DENORMAL_OPERAND && code <= STATUS_FLOAT_UNDERFLOW) return SIGFPE;
+        return SIGABRT;
     }
   }
   if (code >= 256 && code <= 511) return (int)code;

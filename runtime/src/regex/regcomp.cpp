@@ -1,11 +1,13 @@
 // regcomp: basic and extended regular expressions compiled into a node
 // program (see regex_int.h). Errors leave the parser by longjmp; whatever was
 // built is then released with regfree, so a failed compile keeps no memory.
-#include "regex_int.h"
+#include <locale.h>
 #include <setjmp.h>
 #include <stdlib.h>
-#include <locale.h>
 #include <string.h>
+#include <zeb/locale.h>
+#include <zeb/regex.h>
+#include "regex_int.h"
 
 using namespace rx;
 

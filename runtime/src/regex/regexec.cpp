@@ -8,9 +8,10 @@
 // way down: 1 an old sub-match start, 2 an old sub-match end, 3 a loop state
 // kept on the loop stack (or, with bit 2 set, the lowest position of a
 // single-character loop, just below its give-back point).
-#include "regex_int.h"
 #include <stdlib.h>
 #include <string.h>
+#include <zeb/regex.h>
+#include "regex_int.h"
 
 using namespace rx;
 

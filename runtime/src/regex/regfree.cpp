@@ -1,7 +1,7 @@
 // regfree: releases the node blocks of a compiled expression and what their
 // bracket and string nodes point to.
-#include "regex_int.h"
 #include <stdlib.h>
+#include "regex_int.h"
 
 using namespace rx;
 

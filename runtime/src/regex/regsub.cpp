@@ -1,8 +1,9 @@
 // m_regsubst and m_regsub: replace the matches of an expression in a string,
 // into a growing heap buffer or into the caller's fixed buffer.
-#include "regex_int.h"
 #include <stdlib.h>
 #include <string.h>
+#include <zeb/regex.h>
+#include "regex_int.h"
 
 namespace {
 struct Out {

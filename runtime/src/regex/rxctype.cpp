@@ -1,6 +1,6 @@
 // The locale's character classes as the regular-expression code sees them.
-#include "regex_int.h"
 #include <ctype.h>
+#include "regex_int.h"
 
 namespace rx {
 bool isword(unsigned c) { return c == '_' || (m_ctype[(c & 0xff) + 1] & (_M_ALPHA | _M_DIGIT)); }

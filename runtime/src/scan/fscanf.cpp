@@ -1,5 +1,5 @@
 // scanf, fscanf and vfscanf: the scanf engine on a stream.
-#include "scan.h"
+#include "scan_int.h"
 
 extern "C" {
 

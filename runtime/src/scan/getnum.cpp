@@ -1,10 +1,12 @@
 // The checked number readers that tools use for option values: a number
 // with text behind it (when the caller takes no end pointer) or out of range
 // is reported through m_error.
-#include "scan.h"
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <zeb/getnum.h>
+#include <zeb/msg.h>
+#include "scan_int.h"
 
 extern "C" {
 

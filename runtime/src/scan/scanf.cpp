@@ -1,7 +1,7 @@
 // The scanf engine. Its state is static (one stream, one character held
 // back, the count of characters consumed), so it is not reentrant.
-#include "scan.h"
 #include <stdlib.h>
+#include "scan_int.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // sscanf and vsscanf: the scanf engine on a string stream over s.
-#include "scan.h"
 #include <string.h>
+#include <zeb/stdio.h>
+#include "scan_int.h"
 
 extern "C" {
 

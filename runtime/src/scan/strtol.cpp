@@ -1,9 +1,9 @@
 // strtol, atoi and atol. The digits are gathered as a negative number so
 // that LONG_MIN needs no special case.
-#include "scan.h"
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
+#include "scan_int.h"
 
 extern "C" {
 

@@ -1,8 +1,8 @@
 // strtoul: a '-' sign or a value above 0xFFFFFFFF gives ERANGE and
 // 0xFFFFFFFF; the digits are consumed either way.
-#include "scan.h"
 #include <errno.h>
 #include <stdlib.h>
+#include "scan_int.h"
 
 extern "C" unsigned long strtoul(const char *s, char **end, int base) {
   if (base < 0 || base > 36) return 0;

@@ -3,12 +3,14 @@
 #include <errno.h>
 #include <signal.h>
 #include <unistd.h>
+#include <zeb/fd.h>
 #include <zeb/win32.h>
-#include "../rt.h"
+#include "signal_int.h"
 
 sigset_t m_sigpending;
 sigset_t m_sigblocked;
 void *m_conwake;
+volatile int m_interrupted;
 
 namespace {
 struct sigaction table[NSIG];

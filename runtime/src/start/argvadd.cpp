@@ -2,6 +2,7 @@
 #include <glob.h>
 #include <stdlib.h>
 #include <string.h>
+#include <zeb/dir.h>
 
 // Keeps one free slot behind the entries so the vector can always be ended
 // with NULL.

@@ -1,5 +1,4 @@
 // The program's entry point and the start trampoline.
-#include "../rt.h"
 
 extern "C" {
 __attribute__((noreturn)) void _main(void);

@@ -2,8 +2,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/slots.h>
 #include <zeb/win32.h>
-#include "../rt.h"
+#include "start_int.h"
 
 extern "C" {
 void (*m_exit_atexit)(void);

@@ -3,8 +3,12 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/dir.h>
+#include <zeb/path.h>
+#include <zeb/slots.h>
 #include <zeb/win32.h>
-#include "../rt.h"
+#include "../fd/fd_int.h"
+#include "start_int.h"
 
 extern "C" {
 char **environ;

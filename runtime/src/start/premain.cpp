@@ -1,5 +1,6 @@
 // The pre-main hook slot: none in console programs.
 #include <unistd.h>
+#include <zeb/slots.h>
 extern "C" {
 int (*m_premain)(void) = 0;
 }

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zeb/fd.h>
 #include <zeb/win32.h>
 #include "../rt.h"
 

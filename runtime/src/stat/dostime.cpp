@@ -1,8 +1,9 @@
 // DOS date and time: 2-second grain, taken without any zone shift, so the
 // seconds count the FILETIME's UTC.
 #include <sys/stat.h>
+#include <zeb/stat.h>
 #include <zeb/win32.h>
-#include "../time/timeint.h"
+#include "../time/time_int.h"
 
 namespace {
 const unsigned short before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};

@@ -2,8 +2,8 @@
 // security descriptor; entry 0 ("<unavail>") when they can't be read.
 #include <stdlib.h>
 #include <zeb/win32.h>
-#include "../rt.h"
-#include "../users/users.h"
+#include "../users/users_int.h"
+#include "stat_int.h"
 
 namespace {
 int indexof(PSID sid) {

@@ -2,8 +2,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <zeb/stat.h>
 #include <zeb/win32.h>
 #include "../rt.h"
+#include "stat_int.h"
 
 struct m_ntsecflags m_ntsecurity;
 int m_umask;

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <zeb/stat.h>
 
 extern "C" char *m_modestr(int mode) {
   static char s[11];

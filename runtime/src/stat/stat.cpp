@@ -4,9 +4,12 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zeb/fd.h>
+#include <zeb/path.h>
 #include <zeb/win32.h>
-#include "../path/path.h"
+#include "../fd/fd_int.h"
 #include "../rt.h"
+#include "stat_int.h"
 
 namespace {
 char *full;          // full-path buffer, grown as needed
@@ -28,13 +31,13 @@ bool grow(DWORD need) {
 // without a trailing separator.
 bool rootform(const char *n) {
   size_t len = strlen(n);
-  if (len && path::issep(n[len - 1])) --len;
-  if (len == 0 && path::issep(n[0])) return true;
+  if (len && names::issep(n[len - 1])) --len;
+  if (len == 0 && names::issep(n[0])) return true;
   if (len == 2 && n[1] == ':') return true;
-  if (len > 2 && path::issep(n[0]) && path::issep(n[1])) {
+  if (len > 2 && names::issep(n[0]) && names::issep(n[1])) {
     int parts = 0;
     for (size_t i = 2; i < len; ++i)
-      if (path::issep(n[i])) ++parts;
+      if (names::issep(n[i])) ++parts;
     return parts == 1;
   }
   return false;
@@ -110,16 +113,16 @@ extern "C" int stat(const char *path, struct stat *st) {
   }
   if (n == 0) return m_maperr();
   if (m_ntsecurity.win95) {
-    if (!(path[0] && path[1] == ':') && full[1] == ':' && path::issep(full[2]) && path::issep(full[3])) {
+    if (!(path[0] && path[1] == ':') && full[1] == ':' && names::issep(full[2]) && names::issep(full[3])) {
       memmove(full, full + 2, n - 1);
       n -= 2;
     }
-    while (n > 3 && path::issep(full[n - 1])) full[--n] = 0;
+    while (n > 3 && names::issep(full[n - 1])) full[--n] = 0;
   }
   BY_HANDLE_FILE_INFORMATION info;
   bool isroot;
   if (findinfo(full, &info, &isroot) < 0) return -1;
-  if (m_ntsecurity.inuse && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !path::issep(full[n - 1])) {
+  if (m_ntsecurity.inuse && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !names::issep(full[n - 1])) {
     if (!grow(n + 2)) {
       errno = ENOMEM;
       return -1;
@@ -138,8 +141,8 @@ extern "C" int stat(const char *path, struct stat *st) {
   }
   if (m_fillstat(&info, full, 0, st) < 0) return -1;
   if (isroot) st->st_ino = 2;
-  if (path::hasdrive(full))
-    st->st_dev = path::upper(full[0]) - 'A' + 1;
+  if (names::hasdrive(full))
+    st->st_dev = names::upper(full[0]) - 'A' + 1;
   else
     st->st_dev = m_curdrive() + 1;
   return 0;

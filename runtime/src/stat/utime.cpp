@@ -1,7 +1,9 @@
-#include <utime.h>
-#include <time.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#include <utime.h>
+#include <zeb/fd.h>
+#include <zeb/stat.h>
 #include <zeb/win32.h>
 
 // Sets last access and last write (creation untouched); a read-only file

@@ -1,5 +1,7 @@
 // Switches an open stream between binary and text mode.
 #include <stdio.h>
+#include <zeb/stdio.h>
+#include "stdio_int.h"
 
 extern "C" int m_binmode(FILE *fp, int on) {
   if (!(fp->flags & M_FINUSE)) return -1;

@@ -1,8 +1,8 @@
 // Closing and flushing streams; m_closeall is the exit hook that closes
 // every stream left open.
-#include "stdio_int.h"
 #include <stdlib.h>
 #include <unistd.h>
+#include "stdio_int.h"
 
 extern "C" {
 

@@ -1,5 +1,6 @@
 // The stream's flags and descriptor.
 #include <stdio.h>
+#include "stdio_int.h"
 
 extern "C" {
 int feof(FILE *fp) { return (fp->flags & M_FEOF) != 0; }

@@ -1,8 +1,8 @@
 // Opening streams: fopen, fdopen, freopen.
-#include "stdio_int.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include "stdio_int.h"
 
 extern "C" {
 

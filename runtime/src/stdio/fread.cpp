@@ -1,7 +1,7 @@
 // fread: whole items read, over the getc logic with runs taken from the
 // buffer at once.
-#include "stdio_int.h"
 #include <string.h>
+#include "stdio_int.h"
 
 extern "C" size_t fread(void *buf, size_t size, size_t n, FILE *fp) {
   if (size == 0 || n == 0) return 0;

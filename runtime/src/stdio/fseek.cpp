@@ -1,8 +1,8 @@
 // Positioning: a seek that lands inside the data still in the buffer only
 // moves ptr; any other seek goes to the descriptor and empties the buffer.
-#include "stdio_int.h"
 #include <errno.h>
 #include <unistd.h>
+#include "stdio_int.h"
 
 namespace {
 // Characters already taken from the buffer that the caller has not been

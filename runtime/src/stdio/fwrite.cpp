@@ -1,7 +1,7 @@
 // fwrite: whole items written, over the putc logic with runs stored into
 // the buffer at once ('\n' takes the slow path in text and line mode).
-#include "stdio_int.h"
 #include <string.h>
+#include "stdio_int.h"
 
 extern "C" size_t fwrite(const void *buf, size_t size, size_t n, FILE *fp) {
   if (size == 0 || n == 0) return 0;

@@ -2,6 +2,7 @@
 // no size: at most M_GETSMAX - 1 bytes are stored, and the rest of a longer
 // line comes with the next call.
 #include <stdio.h>
+#include <zeb/stdio.h>
 
 extern "C" char *gets(char *buf) {
   char *d = buf, *e = buf + M_GETSMAX - 1;

@@ -1,10 +1,10 @@
 // The stream table, the choice of buffering and the slow paths of getc and
 // putc with the text-mode conversions.
-#include "stdio_int.h"
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
-#include "../rt.h"
+#include "../start/start_int.h"
+#include "stdio_int.h"
 
 using namespace stream;
 

@@ -1,9 +1,31 @@
 // Private declarations of the stream area.
-#ifndef ZEB_STDIO_AREA_H
-#define ZEB_STDIO_AREA_H
+#ifndef ZEB_STDIO_INT_H
+#define ZEB_STDIO_INT_H
 #include <stdio.h>
+#include <zeb/stdio.h>
+
+// Stream flags.
+#define M_FEOF      0x01
+#define M_FERR      0x02
+#define M_FLINE     0x04
+#define M_FCHOSEN   0x08
+#define M_FOWNBUF   0x10
+#define M_FTEXT     0x20
+#define M_FSTRING   0x40
+#define M_FINUSE    0x80
+#define M_FTTY      0x100
+
+#define M_NSTREAMS FOPEN_MAX
+
+// setvbuf ORs its mode into the flags: each buffering mode is the flag bits
+// it stands for (chosen; line buffered; buffered streams stay in use).
+static_assert(_IONBF == M_FCHOSEN, "unbuffered is chosen alone");
+static_assert(_IOLBF == (M_FCHOSEN | M_FLINE), "line buffered is chosen and line");
+static_assert(_IOFBF == (M_FCHOSEN | M_FINUSE), "fully buffered is chosen and in use");
 
 extern "C" {
+// Closes every open stream (exit's stream closer).
+void m_closeall(void);
 // One bit per slot of m_iob whose line-buffered stream has output waiting.
 extern unsigned m_linepend;
 // First use: marks a terminal and chooses the buffering.

@@ -1,7 +1,7 @@
 // Block copies and fills. GCC calls these on its own, so they are written
 // with the string instructions and never as loops it could turn into calls.
-#include "string_int.h"
 #include <string.h>
+#include "string_int.h"
 
 extern "C" {
 

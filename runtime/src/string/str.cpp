@@ -1,6 +1,6 @@
 // The basic string functions.
-#include "string_int.h"
 #include <string.h>
+#include "string_int.h"
 
 extern "C" {
 

@@ -1,8 +1,8 @@
 // Comparisons without regard to case, through the locale's tables: a byte
 // the class table marks lower case is mapped to upper case by the case table.
-#include "string_int.h"
 #include <ctype.h>
 #include <string.h>
+#include "string_int.h"
 
 extern "C" {
 

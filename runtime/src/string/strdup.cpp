@@ -1,7 +1,7 @@
 // strdup: a heap copy, or NULL when the heap is full.
-#include "string_int.h"
 #include <stdlib.h>
 #include <string.h>
+#include "string_int.h"
 
 extern "C" char *strdup(const char *s) {
   size_t n = strlen(s) + 1;

@@ -1,6 +1,6 @@
 // strtok: the position between calls is held in one static.
-#include "string_int.h"
 #include <string.h>
+#include "string_int.h"
 
 namespace {
 char *tokpos;

@@ -1,6 +1,7 @@
 // Byte and halfword swapping.
-#include "string_int.h"
 #include <string.h>
+#include <zeb/string.h>
+#include "string_int.h"
 
 extern "C" {
 

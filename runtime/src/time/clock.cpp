@@ -2,7 +2,7 @@
 // broken-down record, and the day arithmetic the zone code shares.
 #include <time.h>
 #include <zeb/win32.h>
-#include "timeint.h"
+#include "time_int.h"
 
 namespace {
 constexpr int before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};

@@ -1,8 +1,9 @@
 // strftime with the LC_TIME names and formats.
 #include <string.h>
 #include <time.h>
-#include "timeint.h"
-#include "lctime.h"
+#include <zeb/time.h>
+#include "../locale/locale_int.h"
+#include "time_int.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <zeb/time.h>
 #include <zeb/win32.h>
-#include "timeint.h"
+#include "time_int.h"
 
 m_tzone m_tzstd, m_tzdst;
 int m_tzhasdst;

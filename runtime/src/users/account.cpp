@@ -2,7 +2,7 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
-#include "users.h"
+#include "users_int.h"
 
 namespace {
 void put(char *buf, unsigned len, unsigned &n, const char *s) {

@@ -2,7 +2,7 @@
 // else the lines of /etc/group under the root directory
 // (name;password;gid;member,member,...).
 #include <grp.h>
-#include "source.h"
+#include "users_int.h"
 
 namespace {
 struct group rec;

@@ -2,7 +2,7 @@
 // else the lines of /etc/passwd under the root directory
 // (name;password[,age];uid;gid;gecos;home;shell).
 #include <pwd.h>
-#include "source.h"
+#include "users_int.h"
 
 namespace {
 struct passwd rec;

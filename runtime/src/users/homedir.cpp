@@ -2,7 +2,8 @@
 // run time by the SID table's first use).
 #include <stdlib.h>
 #include <string.h>
-#include "users.h"
+#include <zeb/heap.h>
+#include "users_int.h"
 
 namespace {
 // The part of USER_INFO_2 up to the home directory.

@@ -3,7 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include "users.h"
+#include <zeb/heap.h>
+#include "users_int.h"
 
 struct m_sident *m_sidtab;
 int m_sidcount;

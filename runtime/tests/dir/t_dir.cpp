@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <zeb/dir.h>
 #include "check.h"
 #include "path/tree.h"
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/fd.h>
 #include "check.h"
 
 int main() {

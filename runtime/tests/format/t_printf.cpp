@@ -1,7 +1,6 @@
 // The formatting engine with floating point: flags, width, precision and
 // every conversion, float digits and rounding, the locale's decimal point,
 // "%n", sprintf, snprintf and the stream functions.
-#include "check.h"
 #include <ctype.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -10,6 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+#include "check.h"
 
 // Formats through vsprintf so that the compiler cannot evaluate the call.
 static char out[4096];

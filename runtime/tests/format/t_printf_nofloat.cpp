@@ -1,10 +1,10 @@
 // The formatting engine without floating point: e, E, f, g and G write
 // "NO FLOATS" and leave the double on the argument list; everything else is
 // the common engine, which sprintf and printf reach through the link choice.
-#include "check.h"
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include "check.h"
 
 static char out[256];
 static int outlen;

@@ -20,7 +20,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include "time/lctime.h"
+#include <zeb/locale.h>
+#include "locale/locale_int.h"
 
 namespace {
 const char *catnames[] = {"CTYPE", "COLLATE", "TIME", "NUMERIC", "MONETARY", "MESSAGES", "ALL"};

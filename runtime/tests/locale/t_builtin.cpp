@@ -3,8 +3,9 @@
 #include <ctype.h>
 #include <locale.h>
 #include <string.h>
+#include <zeb/locale.h>
 #include "check.h"
-#include "time/lctime.h"
+#include "locale/locale_int.h"
 
 namespace {
 enum : unsigned {

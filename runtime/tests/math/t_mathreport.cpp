@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/math.h>
 #include "check.h"
 
 namespace {

@@ -6,7 +6,10 @@
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/fd.h>
+#include <zeb/misc.h>
 #include <zeb/win32.h>
+#include "fd/fd_int.h"
 
 static void sysconfs() {
   static const struct { int name; long v; } table[] = {

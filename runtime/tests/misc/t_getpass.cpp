@@ -4,7 +4,9 @@
 #include <misc/testenv.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/slots.h>
 #include <zeb/win32.h>
+#include "fd/fd_int.h"
 
 static const int *keys;
 static int taken;

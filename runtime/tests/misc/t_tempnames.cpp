@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zeb/misc.h>
 #include <zeb/win32.h>
 
 static char pid4[5];

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/misc.h>
 #include <zeb/win32.h>
 
 int main() {

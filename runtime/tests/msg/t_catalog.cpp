@@ -1,13 +1,15 @@
 // catopen, catgets and catclose over catalogs written by tools/mkcat.py
 // (see CMakeLists.txt): sets, paged tables, long texts, damaged files.
-#include "check.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <nl_types.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/fd.h>
+#include <zeb/msg.h>
 #include <zeb/win32.h>
+#include "check.h"
 
 static void test_lookup() {
   m_catd cd = catopen("msg/fixture.cat", 0);

@@ -1,14 +1,14 @@
 // The catalog through NLSPATH and the LC_MESSAGES locale: m_catpath's
 // substitutions, the lookup reopening the catalog when the locale changes,
 // and m_catname.
-#include "check.h"
-#include "msg/capture.h"
 #include <errno.h>
 #include <locale.h>
 #include <nl_types.h>
 #include <stdlib.h>
 #include <string.h>
 #include <zeb/msg.h>
+#include "check.h"
+#include "msg/capture.h"
 
 // The environment the test runs with; slot 0 and 1 are changed by the cases.
 static char *env[8];

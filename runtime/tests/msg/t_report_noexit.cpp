@@ -1,11 +1,11 @@
 // The returning error routine and m_warn: report texts, the program-name
 // prefix, the system's error text, and errno afterwards.
-#include "check.h"
-#include "msg/capture.h"
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <zeb/msg.h>
+#include "check.h"
+#include "msg/capture.h"
 
 static char sys8[300];
 static int ret;

@@ -1,11 +1,11 @@
 // Message texts without a catalog: m_strmsg, strerror, perror, m_cmdname.
-#include "check.h"
-#include "msg/capture.h"
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <zeb/msg.h>
 #include <zeb/win32.h>
+#include "check.h"
+#include "msg/capture.h"
 
 static void test_strmsg() {
   struct { const char *in, *want; } cases[] = {

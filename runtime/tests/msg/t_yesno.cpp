@@ -1,6 +1,6 @@
 // m_yesno in the POSIX locale: "^[yY]" is yes, "^[nN]" no.
-#include "check.h"
 #include <zeb/msg.h>
+#include "check.h"
 
 int main() {
   struct { const char *answer; int want; } cases[] = {

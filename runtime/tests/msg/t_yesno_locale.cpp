@@ -1,8 +1,8 @@
 // m_yesno with the de_DE locale's LC_MESSAGES file: "^[jJ]" is yes.
-#include "check.h"
 #include <locale.h>
 #include <unistd.h>
 #include <zeb/msg.h>
+#include "check.h"
 
 int main() {
   static char *env[] = {(char *)"ROOTDIR=msg/root", 0};

@@ -1,12 +1,12 @@
 // The option parser: a table of option strings and words, the results of
 // each call, optind at the end and the messages written; then flagsep on
 // the globals, restarting, and the messages from the catalog.
-#include "check.h"
-#include "msg/capture.h"
 #include <locale.h>
 #include <stdio.h>
 #include <string.h>
 #include <zeb/flagsep.h>
+#include "check.h"
+#include "msg/capture.h"
 
 // Runs the parser to its end; each result is written as its character (or
 // '$' for -1) followed by "(optarg)" when optarg is set.

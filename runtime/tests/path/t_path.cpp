@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zeb/path.h>
 #include "check.h"
 #include "path/tree.h"
 

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/path.h>
 #include "check.h"
 
 static const char *map(const char *p) {

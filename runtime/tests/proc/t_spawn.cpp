@@ -8,6 +8,8 @@
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zeb/fd.h>
+#include <zeb/path.h>
 #include <zeb/proc.h>
 #include <zeb/win32.h>
 

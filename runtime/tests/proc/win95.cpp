@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
+#include <zeb/path.h>
 #include <zeb/proc.h>
 #include <zeb/win32.h>
 

@@ -3,6 +3,7 @@
 #include <regex.h>
 #include <stdlib.h>
 #include <string.h>
+#include <zeb/regex.h>
 #include "check.h"
 
 namespace {

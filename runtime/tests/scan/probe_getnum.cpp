@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <zeb/getnum.h>
 #include <zeb/msg.h>
 
 int main(int argc, char **argv) {

@@ -1,6 +1,5 @@
 // The checked number readers with the error routine that returns: results,
 // the end pointer, and the reports for badly formed and out-of-range numbers.
-#include "check.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -8,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/getnum.h>
+#include "check.h"
 
 // Standard error of the calls since begin(), as one string.
 static int saved_fd = -1;

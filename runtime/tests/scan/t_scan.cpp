@@ -1,7 +1,6 @@
 // strtol, strtoul, atoi and atol, and the scanf engine through sscanf and
 // fscanf: integers of every base, strings, characters, scan sets, "%n",
 // suppression, widths, literals and the end of the input.
-#include "check.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -9,6 +8,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include "check.h"
+// Formats out of the ordinary on purpose, and %d into 32-bit longs.
+#pragma GCC diagnostic ignored "-Wformat"
 
 static char sentinel[] = "unset";
 

@@ -17,8 +17,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/signal.h>
 #include <zeb/win32.h>
-#include "rt.h"
+#include "signal/signal_int.h"
 
 static void put(const char *s) { write(1, s, strlen(s)); }
 static void putnum(long v) {

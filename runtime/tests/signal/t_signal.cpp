@@ -2,7 +2,9 @@
 // delivery order, blocking and the handler's mask.
 #include <errno.h>
 #include <signal.h>
+#include <zeb/signal.h>
 #include "check.h"
+#include "signal/signal_int.h"
 
 static int log[64], nlog;
 static sigset_t seenmask;

@@ -2,10 +2,10 @@
 // its whole heap ends with 127 after the plain text
 // "_main: environment allocation error." on standard error.
 //   bigenv PROGRAM   (exit 0 when the child did just that)
-#include <windows.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <windows.h>
 
 int main(int argc, char **argv) {
   if (argc != 2) return 2;

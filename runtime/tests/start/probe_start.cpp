@@ -7,6 +7,7 @@
 #include <string.h>
 #include <strings.h>
 #include <unistd.h>
+#include <zeb/path.h>
 
 static void put(const char *s) { write(1, s, strlen(s)); }
 

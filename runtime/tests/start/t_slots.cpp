@@ -4,8 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/slots.h>
 #include <zeb/win32.h>
 #include "check.h"
+#include "fd/fd_int.h"
 
 static char written[64];
 static int nwritten;

@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+#include <zeb/stat.h>
 #include "check.h"
 #include "path/tree.h"
-#include "rt.h"
+#include "stat/stat_int.h"
 
 // 2001-02-03 12:00:00 UTC in seconds since 1970.
 static const long NOON = 981201600L;

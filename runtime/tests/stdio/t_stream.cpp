@@ -1,11 +1,13 @@
 // Opening and closing, the table limit, modes, pushback, the line readers,
 // item transfers, string streams, setvbuf's rules and the flags.
-#include "check.h"
-#include "fixture.h"
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include "rt.h"
+#include <zeb/stdio.h>
+#include "check.h"
+#include "fixture.h"
+#include "start/start_int.h"
+#include "stdio/stdio_int.h"
 
 static void test_table() {
   // 0-2 are open: 17 more fit, the 21st stream does not.

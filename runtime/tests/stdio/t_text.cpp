@@ -1,8 +1,9 @@
 // Text and binary mode: CR LF in, CR LF out, ^Z dropped, the CR look-ahead
 // across buffer boundaries, unbuffered streams, and switching an open stream.
+#include <stdio.h>
+#include <zeb/stdio.h>
 #include "check.h"
 #include "fixture.h"
-#include <stdio.h>
 
 static const char mixed[] = "a\r\nb\rc\x1a" "d";  // a CR LF b CR c ^Z d
 

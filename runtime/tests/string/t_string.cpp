@@ -1,7 +1,8 @@
 // String and memory functions: the behaviours of their own and the edges.
-#include "check.h"
-#include <string.h>
 #include <stdlib.h>
+#include <string.h>
+#include <zeb/string.h>
+#include "check.h"
 
 static int sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 

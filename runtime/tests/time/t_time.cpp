@@ -5,7 +5,11 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+#include <zeb/locale.h>
+#include <zeb/time.h>
 #include <zeb/win32.h>
+// Formats out of the ordinary on purpose.
+#pragma GCC diagnostic ignored "-Wformat"
 
 static char *env_tz[2];
 static char tzbuf[100];

@@ -10,9 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zeb/win32.h>
+#include "fd/fd_int.h"
 #include "records.h"
-#include "rt.h"
-#include "users/users.h"
+#include "stat/stat_int.h"
+#include "users/users_int.h"
 
 // A SID of up to 4 sub-authorities, built by hand.
 struct rawsid {

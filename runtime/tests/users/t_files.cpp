@@ -11,6 +11,7 @@
 #include <zeb/win32.h>
 #include "records.h"
 #include "rt.h"
+#include "stat/stat_int.h"
 
 static char passwd[MAX_PATH], group[MAX_PATH];
 

@@ -16,6 +16,9 @@
 #include <unistd.h>
 #include <zeb/msg.h>
 #include <systools/win32x.h>
+#include <zeb/fd.h>
+#include <zeb/misc.h>
+#include <zeb/stdio.h>
 
 namespace {
 

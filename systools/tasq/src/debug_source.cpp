@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <zeb/msg.h>
+#include <zeb/stdio.h>
 #include "tasq.h"
 
 namespace {

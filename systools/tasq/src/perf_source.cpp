@@ -9,6 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 #include <systools/win32x.h>
+#include <zeb/fd.h>
+#include <zeb/stat.h>
 #include "tasq.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <zeb/flagsep.h>
 #include <zeb/msg.h>
+#include <zeb/misc.h>
 #include "tasq.h"
 
 bool source_failed;

@@ -13,6 +13,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <zeb/win32.h>
+#include <zeb/path.h>
 
 namespace {
 

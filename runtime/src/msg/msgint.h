@@ -1,9 +1,0 @@
-// Message area: helpers shared by its files.
-#ifndef ZEB_MSGINT_H
-#define ZEB_MSGINT_H
-#include <stdarg.h>
-
-// Writes one report of an error routine to standard error and gives back the
-// errno it found (errno itself is restored).
-int m_errout(const char *msg, va_list ap);
-#endif
