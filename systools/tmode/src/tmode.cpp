@@ -107,6 +107,8 @@ int main(int argc, char **argv) {
     memset(&info, 0, sizeof info);
   }
   if (argc == 2 && (strcmp(argv[1], "-a") == 0 || strcmp(argv[1], "-all") == 0 || strcmp(argv[1], "everything") == 0)) {
+    // The line goes to the console in one write, not piece by piece.
+    setvbuf(stdout, 0, _IOFBF, 512);
     for (int i = 0; i < 7; ++i)
       printf("%s%s%s", i ? " " : "", words[modes[i].word] & modes[i].bit ? "" : "-", modes[i].name);
     printf(" columns %d rows %d\n", info.dwSize.X, info.dwSize.Y);

@@ -14,10 +14,11 @@
 //   run [err=FILE|err=console] [out=FILE] PROGRAM ARGS...
 //                            runs a program with the console's CONIN$ and
 //                            CONOUT$ (or the files) as its standard handles
-//                            and reports "status N"
+//                            and reports "status N" (runquiet: nothing)
 //   show                     reports the modes, the buffer and window, the
 //                            cursor, the attribute and whether the console
 //                            window is visible
+//   clock                    reports "clock MS", a millisecond counter
 //   hold FILE                reports "holding" and waits (at most 60 s) until
 //                            FILE exists, so that a screenshot can be taken
 //   screen N                 reports the first N rows, trailing blanks cut and
@@ -67,7 +68,7 @@ static std::string quote(const std::string &a) {
   return r + "\"";
 }
 
-static bool run(const std::vector<std::string> &w) {
+static bool run(const std::vector<std::string> &w, bool quiet) {
   HANDLE err = conout, out = conout;
   size_t k = 1;
   std::vector<HANDLE> opened;
@@ -107,7 +108,7 @@ static bool run(const std::vector<std::string> &w) {
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
   for (HANDLE h : opened) CloseHandle(h);
-  fprintf(report, "status %lu\n", code);
+  if (!quiet) fprintf(report, "status %lu\n", code);
   return true;
 }
 
@@ -185,8 +186,13 @@ int main(int argc, char **argv) {
       fprintf(report, "cellattr 0x%x\n", a);
     } else if (w[0] == "title" && w.size() >= 2) {
       ok = SetConsoleTitleA(line.substr(6).c_str());
-    } else if (w[0] == "run") {
-      ok = run(w);
+    } else if (w[0] == "run" || w[0] == "runquiet") {
+      ok = run(w, w[0] == "runquiet");
+    } else if (w[0] == "clock") {
+      LARGE_INTEGER f, c;
+      QueryPerformanceFrequency(&f);
+      QueryPerformanceCounter(&c);
+      fprintf(report, "clock %.3f\n", c.QuadPart * 1000.0 / f.QuadPart);
     } else if (w[0] == "hold" && w.size() == 2) {
       fprintf(report, "holding\n");
       fflush(report);
