@@ -51,10 +51,12 @@ LONG read_names() {
   HKEY k;
   LONG r = RegOpenKeyExA(HKEY_LOCAL_MACHINE, perflib, 0, KEY_READ, &k);
   if (r != ERROR_SUCCESS) return r;
+  // Read as the system has it; a system without one (Wine before a provider
+  // registers) still has the standard indexes, so its absence is no error.
   DWORD last, type, size = sizeof last;
   r = RegQueryValueExA(k, "Last Counter", 0, &type, (BYTE *)&last, &size);
   RegCloseKey(k);
-  if (r != ERROR_SUCCESS) return r;
+  if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND) return r;
   r = RegOpenKeyExA(HKEY_LOCAL_MACHINE, perflib009, 0, KEY_READ, &k);
   if (r != ERROR_SUCCESS) return r;
   size = 0;
