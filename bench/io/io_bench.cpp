@@ -4,6 +4,8 @@
 //   io_bench getc_text|getc_bin|fgets_text|fgets_bin FILE
 //   io_bench putc_text|putc_bin|fputs_text|fputs_bin FILE BYTES
 //   io_bench malloc|malloc_small COUNT
+//   io_bench free_many COUNT        COUNT small blocks, freed in random order
+//   io_bench realloc_grow BYTES     one buffer grown by 1 byte to BYTES
 //   io_bench none
 // Prints "<work> <ms> <check>": the time of the work itself and a value that
 // both builds must agree on (bytes and a hash of what was read or written,
@@ -170,6 +172,61 @@ static Sum churn(unsigned long count, bool small) {
   return s;
 }
 
+// A program's exit from a big data set: COUNT blocks of 8-64 bytes, then
+// every one freed in a random order.
+static Sum free_many(unsigned long count) {
+  void **v = (void **)malloc(count * sizeof *v);
+  if (!v) exit(2);
+  unsigned x = 4242, h = 0;
+  for (unsigned long i = 0; i < count; ++i) {
+    x = x * 1103515245u + 12345u;
+    size_t n = 8 + (x >> 16) % 57;
+    unsigned char *p = (unsigned char *)malloc(n);
+    if (!p) {
+      fprintf(stderr, "io_bench: malloc(%u) failed after %lu blocks\n", (unsigned)n, i);
+      exit(2);
+    }
+    p[0] = (unsigned char)i;
+    h += p[0];
+    v[i] = p;
+  }
+  for (unsigned long i = count; i > 1; --i) {
+    x = x * 1103515245u + 12345u;
+    unsigned long k = (x >> 8) % i;
+    void *t = v[k];
+    v[k] = v[i - 1];
+    v[i - 1] = t;
+  }
+  for (unsigned long i = 0; i < count; ++i) free(v[i]);
+  free(v);
+  Sum s;
+  s.bytes = count;
+  s.hash = h;
+  return s;
+}
+
+// A buffer grown one byte at a time, as a reader of unbounded input grows
+// its line.
+static Sum realloc_grow(unsigned long bytes) {
+  unsigned char *p = 0;
+  unsigned h = 0;
+  for (unsigned long n = 1; n <= bytes; ++n) {
+    unsigned char *q = (unsigned char *)realloc(p, n);
+    if (!q) {
+      fprintf(stderr, "io_bench: realloc(%lu) failed\n", n);
+      exit(2);
+    }
+    p = q;
+    p[n - 1] = (unsigned char)n;
+  }
+  for (unsigned long n = 0; n < bytes; n += 4096) h = h * 31 + p[n];
+  free(p);
+  Sum s;
+  s.bytes = bytes;
+  s.hash = h;
+  return s;
+}
+
 int main(int argc, char **argv) {
   if (argc < 2) {
     fprintf(stderr, "usage: io_bench WORK [FILE [BYTES] | COUNT]\n");
@@ -192,6 +249,8 @@ int main(int argc, char **argv) {
   else if (!strcmp(w, "fputs_bin")) s = write_fputs(path, "wb", total);
   else if (!strcmp(w, "malloc")) s = churn(argc > 2 ? strtoul(argv[2], 0, 10) : 1000000ul, false);
   else if (!strcmp(w, "malloc_small")) s = churn(argc > 2 ? strtoul(argv[2], 0, 10) : 1000000ul, true);
+  else if (!strcmp(w, "free_many")) s = free_many(argc > 2 ? strtoul(argv[2], 0, 10) : 200000ul);
+  else if (!strcmp(w, "realloc_grow")) s = realloc_grow(argc > 2 ? strtoul(argv[2], 0, 10) : 1048576ul);
   else if (strcmp(w, "none")) {
     fprintf(stderr, "io_bench: unknown work %s\n", w);
     return 2;

@@ -1,12 +1,12 @@
 // fputs and puts: 0, or -1 at the first character that fails.
-#include <stdio.h>
+#include <string.h>
+#include "stdio_int.h"
 
 extern "C" {
 
 int fputs(const char *s, FILE *fp) {
-  for (; *s; ++s)
-    if (putc((unsigned char)*s, fp) == -1) return -1;
-  return 0;
+  unsigned long n = strlen(s);
+  return m_putrun((const unsigned char *)s, n, fp) == n ? 0 : -1;
 }
 
 int puts(const char *s) {

@@ -39,6 +39,9 @@ int m_fflush1(FILE *fp);
 // Opens the stream record fp on fd with the flags a mode gives (0x80 and
 // perhaps 0x20).
 void m_fileinit(FILE *fp, int fd, unsigned flags);
+// Writes n bytes of s through the stream (fwrite and fputs): the number
+// written.
+unsigned long m_putrun(const unsigned char *s, unsigned long n, FILE *fp);
 // Parses an fopen mode: the open flags, the stream flags; -1 and EINVAL for
 // a bad mode.
 int m_fmode(const char *mode, int *oflags, unsigned *sflags);

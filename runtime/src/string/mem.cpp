@@ -7,6 +7,14 @@ extern "C" {
 
 void *memcpy(void *d, const void *s, size_t n) {
   void *r = d;
+  if (n < 32) {
+    // Short copies by words: the string instructions take long to start.
+    unsigned char *q = (unsigned char *)d;
+    const unsigned char *p = (const unsigned char *)s;
+    for (; n >= 4; n -= 4, p += 4, q += 4) *(word *)q = *(const word *)p;
+    for (; n; --n) *q++ = *p++;
+    return r;
+  }
   size_t words = n >> 2;
   asm volatile("cld\n\trep movsl\n\tmovl %3, %%ecx\n\trep movsb"
                : "+D"(d), "+S"(s), "+c"(words)
@@ -49,9 +57,17 @@ int memcmp(const void *a, const void *b, size_t n) {
   return 0;
 }
 
+// Four bytes at a time once aligned: a word holds the byte when the word
+// XORed with the byte repeated has a zero byte.
 void *memchr(const void *s, int c, size_t n) {
   const unsigned char *p = (const unsigned char *)s;
   unsigned char ch = (unsigned char)c;
+  for (; n && ((unsigned)p & 3); --n, ++p)
+    if (*p == ch) return (void *)p;
+  // A word at a time while no byte of it is c.
+  unsigned pat = ch * 0x01010101u;
+  for (; n >= 4; n -= 4, p += 4)
+    if (haszero(*(const word *)p ^ pat)) break;
   for (; n; --n, ++p)
     if (*p == ch) return (void *)p;
   return 0;
@@ -59,14 +75,9 @@ void *memchr(const void *s, int c, size_t n) {
 
 // Pointer just after the copied c, or NULL when c is not among the n bytes.
 void *memccpy(void *d, const void *s, int c, size_t n) {
-  unsigned char *q = (unsigned char *)d;
-  const unsigned char *p = (const unsigned char *)s;
-  unsigned char ch = (unsigned char)c;
-  for (; n; --n) {
-    unsigned char b = *p++;
-    *q++ = b;
-    if (b == ch) return q;
-  }
-  return 0;
+  const unsigned char *at = (const unsigned char *)memchr(s, c, n);
+  size_t k = at ? (size_t)(at - (const unsigned char *)s) + 1 : n;
+  memcpy(d, s, k);
+  return at ? (unsigned char *)d + k : 0;
 }
 }

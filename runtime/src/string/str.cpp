@@ -6,6 +6,11 @@ extern "C" {
 
 size_t strlen(const char *s) {
   const char *p = s;
+  for (; (unsigned)p & 3; ++p)
+    if (!*p) return (size_t)(p - s);
+  // Aligned words never cross a page, so reading past the NUL inside the
+  // word that holds it is safe.
+  while (!haszero(*(const word *)p)) p += 4;
   while (*p) ++p;
   return (size_t)(p - s);
 }

@@ -200,12 +200,133 @@ static void test_binmode() {
   CHECK_EQ_INT(m_binmode(&m_iob[19], 1), -1);
 }
 
+// The bytes a text-mode stream writes for data: each '\n' as CR LF.
+static int crlf(const char *data, int n, char *out) {
+  int k = 0;
+  for (int i = 0; i < n; ++i) {
+    if (data[i] == '\n') out[k++] = '\r';
+    out[k++] = data[i];
+  }
+  return k;
+}
+
+static void test_runs() {
+  // fputs and fwrite of strings longer than the buffer, with and without
+  // '\n', on fully, line and unbuffered streams: the file holds the bytes
+  // (CR LF in text mode); line-buffered output is out through the last
+  // '\n' before fclose, unbuffered output all of it.
+  static char nonl[60], mixed[120], tail[30];
+  for (int i = 0; i < 59; ++i) nonl[i] = (char)('a' + i % 26);
+  int m = 0;
+  for (int i = 0; i < 40; ++i) mixed[m++] = (char)('A' + i % 26);
+  mixed[m++] = '\n';
+  for (int i = 0; i < 3; ++i) mixed[m++] = 'x';
+  mixed[m++] = '\n';
+  mixed[m++] = '\n';
+  for (int i = 0; i < 45; ++i) mixed[m++] = (char)('0' + i % 10);
+  mixed[m] = 0;
+  // A '\n' inside the buffer's second filling, with a short rest after it.
+  for (int i = 0; i < 20; ++i) tail[i] = (char)('k' + i % 10);
+  memcpy(tail + 20, "\nxy", 4);
+  const char *datas[] = {nonl, mixed, tail};
+  const char *modes[] = {"w", "wb"};
+  enum { FULL, LINE, NONE };
+  static char want[300], got[300];
+  for (const char *data : datas)
+    for (const char *mode : modes)
+      for (int buf = FULL; buf <= NONE; ++buf)
+        for (int api = 0; api < 2; ++api) {
+          FILE *fp = fopen("text.tmp", mode);
+          if (buf == NONE) setvbuf(fp, 0, _IONBF, 0);
+          else setvbuf(fp, 0, buf == LINE ? _IOLBF : _IOFBF, 16);
+          int n = (int)strlen(data);
+          bool ok = api ? fputs(data, fp) == 0 : fwrite(data, 1, n, fp) == (size_t)n;
+          bool text = mode[1] != 'b';
+          int w = text ? crlf(data, n, want) : (memcpy(want, data, n), n);
+          if (buf != FULL) {
+            // Out already: everything unbuffered, through the last '\n'
+            // line buffered.
+            int out = w;
+            if (buf == LINE) {
+              while (out > 0 && want[out - 1] != '\n') --out;
+            }
+            int have = fixture::get("text.tmp", got, sizeof got);
+            ok &= have >= out && memcmp(got, want, out) == 0;
+          }
+          ok &= fclose(fp) == 0 && fixture::same("text.tmp", want, w);
+          if (!ok) {
+            check::fail(__FILE__, __LINE__, "run written wrongly");
+            check::out(data == nonl ? "    no newline, " : data == tail ? "    short tail, " : "    newlines, ");
+            check::out(mode);
+            check::out(buf == FULL ? ", full" : buf == LINE ? ", line" : ", none");
+            check::out(api ? ", fputs\n" : ", fwrite\n");
+          }
+        }
+}
+
+static void test_whole_buffers() {
+  // Binary runs of whole buffers go to the system and come from it directly
+  // at buffer boundaries; positions, seeks inside the buffer and mixed
+  // reading and writing stay as with the buffer alone.
+  static char big[5000], back[5000];
+  for (int i = 0; i < 5000; ++i) big[i] = (char)(i * 7 + i / 13);
+  FILE *fp = fopen("text.tmp", "wb");
+  CHECK(fwrite(big, 1, 5000, fp) == 5000);
+  CHECK_EQ_INT(ftell(fp), 5000);
+  // From an offset off the boundary, through the buffer.
+  CHECK_EQ_INT(fseek(fp, 100, SEEK_SET), 0);
+  CHECK(fwrite(big, 1, 3000, fp) == 3000);
+  CHECK_EQ_INT(ftell(fp), 3100);
+  CHECK_EQ_INT(fclose(fp), 0);
+  static char want[5000];
+  memcpy(want, big, 5000);
+  memcpy(want + 100, big, 3000);
+  CHECK(fixture::get("text.tmp", back, sizeof back) == 5000 && memcmp(back, want, 5000) == 0);
+
+  fp = fopen("text.tmp", "rb");
+  memset(back, 0, sizeof back);
+  CHECK(fread(back, 1, 3000, fp) == 3000);
+  CHECK(memcmp(back, want, 3000) == 0);
+  CHECK_EQ_INT(ftell(fp), 3000);
+  // Back into what the buffer holds, and back past it.
+  CHECK_EQ_INT(fseek(fp, -10, SEEK_CUR), 0);
+  CHECK(fread(back, 1, 10, fp) == 10 && memcmp(back, want + 2990, 10) == 0);
+  // Right after whole buffers read directly the buffer holds nothing that
+  // a seek back could find.
+  CHECK_EQ_INT(fseek(fp, 0, SEEK_SET), 0);
+  CHECK_EQ_INT(getc(fp), (unsigned char)want[0]);   // the buffer holds 0-1023
+  CHECK(fread(back, 1, 1023, fp) == 1023 && memcmp(back, want + 1, 1023) == 0);
+  CHECK(fread(back, 1, 2048, fp) == 2048 && memcmp(back, want + 1024, 2048) == 0);
+  CHECK_EQ_INT(fseek(fp, -10, SEEK_CUR), 0);
+  CHECK(fread(back, 1, 10, fp) == 10 && memcmp(back, want + 3062, 10) == 0);
+  CHECK_EQ_INT(fseek(fp, 3000, SEEK_SET), 0);
+  CHECK_EQ_INT(fseek(fp, -2000, SEEK_CUR), 0);
+  CHECK(fread(back, 1, 2000, fp) == 2000 && memcmp(back, want + 1000, 2000) == 0);
+  // The rest, whole buffers and a tail, then end of file.
+  CHECK(fread(back, 1, 5000, fp) == 2000 && memcmp(back, want + 3000, 2000) == 0);
+  CHECK(feof(fp));
+  fclose(fp);
+
+  // Updating: a direct read, then writing where it stopped, then reading
+  // everything back.
+  fp = fopen("text.tmp", "r+b");
+  CHECK(fread(back, 1, 2048, fp) == 2048);
+  CHECK_EQ_INT(fseek(fp, 0, SEEK_CUR), 0);
+  CHECK(fwrite("0123456789", 1, 10, fp) == 10);
+  CHECK_EQ_INT(fseek(fp, 0, SEEK_SET), 0);
+  memcpy(want + 2048, "0123456789", 10);
+  CHECK(fread(back, 1, 5000, fp) == 5000 && memcmp(back, want, 5000) == 0);
+  fclose(fp);
+}
+
 int main() {
   test_read();
   test_write();
   test_ftell_text();
   test_roundtrip();
   test_binmode();
+  test_runs();
+  test_whole_buffers();
   unlink("text.tmp");
   return CHECK_DONE();
 }
