@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <systools/report.h>
 #include <systools/win32x.h>
 #include <zeb/fd.h>
 #include <zeb/flagsep.h>
@@ -17,11 +18,6 @@ namespace {
 
 bool quiet;
 
-void report(const char *msg) {
-  if (quiet) return;
-  m_maperr();
-  m_error(msg);
-}
 
 [[noreturn]] void usage() {
   fprintf(stderr, "Usage: %s [-nq] [filename]\n", m_progname);
@@ -45,7 +41,7 @@ int main(int argc, char **argv) {
   if (argc - optind > 1) usage();
   const char *name = optind < argc ? argv[optind] : 0;
   if (!OpenClipboard(0)) {
-    report("!Couldn't get access to clipboard");
+    report_failure(quiet, "!Couldn't get access to clipboard");
     return 1;
   }
   UINT f = 0;
@@ -53,13 +49,13 @@ int main(int argc, char **argv) {
   }
   HANDLE data = f == CF_TEXT ? GetClipboardData(CF_TEXT) : 0;
   if (!data) {
-    report("!No text format on clipboard");
+    report_failure(quiet, "!No text format on clipboard");
     CloseClipboard();
     return 2;
   }
   const char *text = (const char *)GlobalLock(data);
   if (!text) {
-    report("!Text retrieval failed");
+    report_failure(quiet, "!Text retrieval failed");
     CloseClipboard();
     return 3;
   }

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+#include <systools/report.h>
 #include <systools/win32x.h>
 #include <zeb/fd.h>
 #include <zeb/flagsep.h>
@@ -16,12 +17,6 @@ namespace {
 
 bool quiet;
 
-// A report with the system's text of the last failing call.
-void report(const char *msg) {
-  if (quiet) return;
-  m_maperr();
-  m_error(msg);
-}
 
 }  // namespace
 
@@ -51,7 +46,7 @@ int main(int argc, char **argv) {
   char *p = block ? (char *)GlobalLock(block) : 0;
   if (!p) {
     if (block) GlobalFree(block);
-    report(m_msgtext(3581, "!memory allocation failure", "E"));
+    report_failure(quiet, m_msgtext(3581, "!memory allocation failure", "E"));
     return 2;
   }
   // Read to the end, doubling the block whenever it is full; the text needs
@@ -62,7 +57,7 @@ int main(int argc, char **argv) {
       HGLOBAL bigger = size <= 0x7fffffff ? GlobalReAlloc(block, size * 2, GMEM_MOVEABLE) : 0;
       p = bigger ? (char *)GlobalLock(bigger) : 0;
       if (!p) {
-        report(m_msgtext(3581, "!memory allocation failure", "E"));
+        report_failure(quiet, m_msgtext(3581, "!memory allocation failure", "E"));
         GlobalFree(bigger ? bigger : block);
         return 2;
       }
@@ -86,7 +81,7 @@ int main(int argc, char **argv) {
   if (fd) close(fd);
   GlobalUnlock(block);
   if (!OpenClipboard(0)) {
-    report("!Couldn't get access to clipboard");
+    report_failure(quiet, "!Couldn't get access to clipboard");
     GlobalFree(block);
     return 1;
   }
@@ -94,7 +89,7 @@ int main(int argc, char **argv) {
   // pasted instead.
   EmptyClipboard();
   if (!SetClipboardData(CF_TEXT, block)) {
-    report("!Text copy failed");
+    report_failure(quiet, "!Text copy failed");
     GlobalFree(block);
     CloseClipboard();
     return 3;

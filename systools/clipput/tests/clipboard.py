@@ -7,14 +7,11 @@ clipboard, sets raw blocks and dumps CF_TEXT and CF_UNICODETEXT.
 """
 import os, subprocess, sys
 import winharness as wh
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
+from testcheck import done, expect, problems
 
-problems = []
 
 
-def expect(what, got, want):
-    if got != want:
-        g, w = repr(got), repr(want)
-        problems.append(f"{what}:\n  got  {g[:400]}\n  want {w[:400]}")
 
 
 with wh.Session(os.environ.get("ZEB_TEST_NAME", "clipput.clipboard")) as s:
@@ -112,7 +109,4 @@ with wh.Session(os.environ.get("ZEB_TEST_NAME", "clipput.clipboard")) as s:
     status, out, err = run("clipget", "-q", "nodir\\x.txt")
     expect("file not made", (status, err.split(":")[0]), (4, "nodir\\x.txt"))
 
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
-print("clipboard: all checks passed")
+done("clipboard")

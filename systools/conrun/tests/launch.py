@@ -8,13 +8,11 @@ are set in the session for -S.
 """
 import os, subprocess, sys, time
 import winharness as wh
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
+from testcheck import done, expect, problems
 
-problems = []
 
 
-def expect(what, got, want):
-    if got != want:
-        problems.append(f"{what}:\n  got  {got!r}\n  want {want!r}")
 
 
 with wh.Session(os.environ.get("ZEB_TEST_NAME", "conrun.launch")) as s:
@@ -99,7 +97,4 @@ with wh.Session(os.environ.get("ZEB_TEST_NAME", "conrun.launch")) as s:
     status, err, f = conrun("nothere.exe", "x")
     expect("unknown program", (status, err), (1, "nothere.exe x: File not found.\r\n"))
 
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
-print("launch: all checks passed")
+done("launch")

@@ -9,13 +9,11 @@ cmb2) for -m and for -D's template.
 """
 import os, sys
 import winharness as wh
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
+from testcheck import done, expect, problems
 
-problems = []
 
 
-def expect(what, got, want):
-    if got != want:
-        problems.append(f"{what}:\n  got  {got!r}\n  want {want!r}")
 
 
 with wh.Session(os.environ.get("ZEB_TEST_NAME", "filepick.dialog")) as s:
@@ -80,7 +78,4 @@ with wh.Session(os.environ.get("ZEB_TEST_NAME", "filepick.dialog")) as s:
     for args, name in (('-d "%s"' % wdir, "open"), ('-s -d "%s"' % wdir, "save"), ('-D -d "%s"' % wdir, "directory")):
         pick(args, ["sync $dlg"], shot=name)
 
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
-print("dialog: all checks passed")
+done("dialog")

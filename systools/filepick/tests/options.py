@@ -6,6 +6,8 @@ loads it in place of its own for a copy of filepick beside it).
   options.py BINDIR
 """
 import os, shutil, subprocess, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
+from testcheck import done, expect, problems
 
 bindir = os.path.abspath(sys.argv[1])
 winerun = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../tests/harness/winerun")
@@ -13,7 +15,6 @@ here = os.path.abspath("options")
 shutil.rmtree(here, ignore_errors=True)
 os.makedirs(here)
 record = os.path.join(here, "record.txt")
-problems = []
 USAGE = ("Usage: filepick [-acDmnops] [-d dir] [-e ext] [-f name/filter_pairs] [-i file] [-I #] [-t title]\r\n")
 DEFAULT = {"dialog": "open", "size": "76", "flags": "0xc", "filters": "All Files=*.*;", "index": "0", "file": "",
            "max": "16384", "dir": "(none)", "title": "(none)", "ext": "(none)",
@@ -93,8 +94,4 @@ case("drive root", ["-D"], {"flags": "0x4c", "file": "foo", "template": "100 ins
      say="name:C:\\foo", status=0, out="C:/\r\n")
 case("cancel", [], {}, status=1)
 
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
-shutil.rmtree(here, ignore_errors=True)
-print("options: all checks passed")
+done("options", lambda: shutil.rmtree(here, ignore_errors=True))

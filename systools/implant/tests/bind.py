@@ -9,20 +9,17 @@ that the rename fails with error 17 and the copy takes over.
   bind.py BINDIR CXX
 """
 import hashlib, os, re, shutil, struct, subprocess, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
+from testcheck import done, expect, problems
 
 bindir, cxx = os.path.abspath(sys.argv[1]), sys.argv[2]
 winerun = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../tests/harness/winerun")
 here = os.path.abspath("bind")
 shutil.rmtree(here, ignore_errors=True)
 os.makedirs(here)
-problems = []
 MARK = b"#[]zeb internal resource : "
 
 
-def expect(what, got, want):
-    if got != want:
-        g, w = repr(got), repr(want)
-        problems.append(f"{what}:\n  got  {g[:600]}\n  want {w[:600]}")
 
 
 def put(name, data):
@@ -347,8 +344,4 @@ ordinary, blocks = check_blocks("other drive", "ydrive/far.txt", expected_blocks
 expect("other drive: ordinary", ordinary, b"far\r\n")
 expect("other drive: nothing left there", sorted(os.listdir(ydir)), ["far.txt"])
 
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
-shutil.rmtree(here, ignore_errors=True)
-print("implant: all checks passed")
+done("implant", lambda: shutil.rmtree(here, ignore_errors=True))

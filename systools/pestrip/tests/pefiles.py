@@ -8,13 +8,14 @@ mingw program built with -g (and a copy whose first debug section is renamed
   pefiles.py BINDIR CXX
 """
 import os, shutil, struct, subprocess, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
+from testcheck import done, expect, problems
 
 bindir, cxx = os.path.abspath(sys.argv[1]), sys.argv[2]
 winerun = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../tests/harness/winerun")
 here = os.path.abspath("pefiles")
 shutil.rmtree(here, ignore_errors=True)
 os.makedirs(here)
-problems = []
 
 
 def pe(sections, align=0x1000, falign=0x200, tail=b"", sym=None, debugdir=(0, 0),
@@ -88,9 +89,6 @@ def read(name):
         return f.read()
 
 
-def expect(what, got, want):
-    if got != want:
-        problems.append(f"{what}:\n  got  {got!r}\n  want {want!r}")
 
 
 std = [(".text", 0x1000, 0x1800, 0x400, 0x1800), (".data", 0x3000, 0x300, 0x1C00, 0x400),
@@ -228,8 +226,4 @@ for n in ("hello.exe", "hellodbg.exe"):
 f = fields(read("hellodbg.exe"))
 expect("no debug section left", f["symptr"], 0)
 
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
-shutil.rmtree(here, ignore_errors=True)
-print("pestrip: all checks passed")
+done("pestrip", lambda: shutil.rmtree(here, ignore_errors=True))

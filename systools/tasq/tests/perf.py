@@ -10,6 +10,8 @@ CTest case holds a lock that the other users of the provider share.
   perf.py BINDIR
 """
 import os, shutil, struct, subprocess, sys, time
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
+from testcheck import done, expect, problems
 
 bindir = os.path.abspath(sys.argv[1])
 winerun = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../tests/harness/winerun")
@@ -20,7 +22,6 @@ with open(os.path.join(here, "etc", "passwd"), "w") as f:
     f.write("root;x;100;50;Root;/;/zsx\n")
 with open(os.path.join(here, "etc", "group"), "w") as f:
     f.write("staff;;50;root\n")
-problems = []
 KEY = r"HKLM\System\CurrentControlSet\Services\zebperf"
 
 
@@ -28,9 +29,6 @@ def win(p):
     return "Z:" + p.replace("/", "\\")
 
 
-def expect(what, got, want):
-    if got != want:
-        problems.append(f"{what}:\n  got  {got!r}\n  want {want!r}")
 
 
 def wine(*args):
@@ -197,16 +195,18 @@ try:
     t = int(time.time())
     rec = "100:100:50:50:{pid}:1:1:1:0:0:0:0:{start}:0:0:0:0:0:0:0:R:0:w:CONIN$:c:a\n"
     with open(os.path.join(here, "tasqdata"), "w") as f:
-        f.write("#!tasqdata\n" + rec.format(pid=1, start=t - 90061) + rec.format(pid=2, start=t - 86400)
-                + rec.format(pid=3, start=t + 1000) + rec.format(pid=4, start=t - 86402))
+        # Starts a little less and a little more than a day back, so that a
+        # slow start of tasq does not move them across the day.
+        f.write("#!tasqdata\n" + rec.format(pid=1, start=t - 90061) + rec.format(pid=2, start=t - 86380)
+                + rec.format(pid=3, start=t + 1000) + rec.format(pid=4, start=t - 86420))
     status, out, err = tasq("-z", "-e", "-o", "pid,etime,stime")
     lines = out.split("\r\n")
     ok = status == 0 and len(lines) == 6
     if ok:
-        ok = abs(seconds(lines[1][6:17]) - 90061) <= 10 and abs(seconds(lines[2][6:17]) - 86400) <= 10 \
+        ok = abs(seconds(lines[1][6:17]) - 90061) <= 10 and abs(seconds(lines[2][6:17]) - 86380) <= 10 \
             and lines[3][6:17] == "00:00:00   " and lines[3][-8:] == time.strftime("%H:%M:%S", time.gmtime(t + 1000)) \
-            and lines[2][-8:] == time.strftime("%H:%M:%S", time.gmtime(t - 86400)) \
-            and lines[4][-8:] == time.strftime("  %b %d", time.gmtime(t - 86402))
+            and lines[2][-8:] == time.strftime("%H:%M:%S", time.gmtime(t - 86380)) \
+            and lines[4][-8:] == time.strftime("  %b %d", time.gmtime(t - 86420))
     if not ok:
         problems.append(f"debug times: {status} {out!r} {err!r}")
 finally:
@@ -234,8 +234,4 @@ finally:
     open(stopfile, "w").close()
     helper.wait(timeout=60)
 
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
-shutil.rmtree(here, ignore_errors=True)
-print("perf: all checks passed")
+done("perf", lambda: shutil.rmtree(here, ignore_errors=True))

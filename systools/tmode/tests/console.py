@@ -8,13 +8,11 @@ attributes, screen text and whether the window is visible.
 """
 import os, subprocess, sys, time
 import winharness as wh
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
+from testcheck import done, expect, problems
 
-problems = []
 
 
-def expect(what, got, want):
-    if got != want:
-        problems.append(f"{what}:\n  got  {got!r}\n  want {want!r}")
 
 
 with wh.Session(os.environ.get("ZEB_TEST_NAME", "tmode.console")) as s:
@@ -128,7 +126,4 @@ with wh.Session(os.environ.get("ZEB_TEST_NAME", "tmode.console")) as s:
     open(go, "w").close()
     p.wait(timeout=60)
 
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
-print("console: all checks passed")
+done("console")

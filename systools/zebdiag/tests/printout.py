@@ -7,6 +7,8 @@ Wine adds variables of its own to every process.
   printout.py BINDIR
 """
 import os, shutil, subprocess, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
+from testcheck import done, expect, problems
 
 bindir = os.path.abspath(sys.argv[1])
 winerun = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../tests/harness/winerun")
@@ -30,7 +32,6 @@ put("root/product.cfg", b'4.2\t"Tools"\t"x"\t"123456"\n')
 put("homedir/profile.zsx", b"home profile")
 put("tmp/keep", b"")
 put("env.zsx", b"")
-problems = []
 
 
 def run(args, env, unset=()):
@@ -44,9 +45,6 @@ def run(args, env, unset=()):
     return r.returncode, r.stdout.decode("latin-1"), r.stderr.decode("latin-1")
 
 
-def check(what, got, want):
-    if got != want:
-        problems.append(f"{what}:\n  got  {got!r}\n  want {want!r}")
 
 
 dash = "-" * 70 + "\r\n"
@@ -81,10 +79,10 @@ path = "PATH=" + win(bindir) + ";C:\\windows\\system32"
 env = ["ROOTDIR=" + root, "HOME=" + win(here + "/homedir"), "ENV=" + win(here + "/env.zsx"),
        "TMPDIR=" + win(here + "/tmp").replace("\\", "/"), "ComSpec=C:\\windows\\system32\\cmd.exe", path]
 status, out, err = run(["-q", "-d"], env)
-check("quiet printout: status", status, 0)
-check("quiet printout: stderr", err, "Warning: -q option ignored when -d option specified\r\n")
+expect("quiet printout: status", status, 0)
+expect("quiet printout: stderr", err, "Warning: -q option ignored when -d option specified\r\n")
 head, envs, tail = sections(out)
-check("printout head", head,
+expect("printout head", head,
       "ZEB Diagnostics - Configuration Printout\r\n" + "~" * 40 + "\r\n"
       "\r\n\r\n*** No c:/config.sys file ***\r\n\r\n"
       "\r\n\r\n*** No c:/autoexec.bat file ***\r\n\r\n"
@@ -93,15 +91,15 @@ check("printout head", head,
       f"\r\n\r\nContents of {win(here + '/homedir')}/profile.zsx:\r\n" + dash + "home profile" + dash +
       f"\r\n\r\nContents of {win(here + '/env.zsx')}:\r\n" + dash + dash)
 check_env("printout", envs, env)
-check("printout tail", tail, dash + "Tools Release 4.2 Serial Number: 123456\r\n\r\n" + support + dash)
+expect("printout tail", tail, dash + "Tools Release 4.2 Serial Number: 123456\r\n\r\n" + support + dash)
 
 # Without ROOTDIR and HOME the names stand in the paths, and the advice
 # follows the printout.
 status, out, err = run(["-d"], env[2:], unset=("ROOTDIR", "HOME"))
-check("unset printout: status", status, 1)
-check("unset printout: stderr", err, "")
+expect("unset printout: status", status, 1)
+expect("unset printout: stderr", err, "")
 head, envs, tail = sections(out)
-check("unset printout head", head,
+expect("unset printout head", head,
       "ZEB Diagnostics - Configuration Printout\r\n" + "~" * 40 + "\r\n"
       "\r\n\r\n*** No c:/config.sys file ***\r\n\r\n"
       "\r\n\r\n*** No c:/autoexec.bat file ***\r\n\r\n"
@@ -110,20 +108,16 @@ check("unset printout head", head,
       "\r\n\r\n*** No HOME/profile.zsx file ***\r\n\r\n"
       f"\r\n\r\nContents of {win(here + '/env.zsx')}:\r\n" + dash + dash)
 check_env("unset printout", envs, env[2:])
-check("unset printout tail", tail, dash + support + dash +
+expect("unset printout tail", tail, dash + support + dash +
       "zebdiag: You do not have a ROOTDIR environment variable defined\r\n"
       "ROOTDIR should point to the root of the zebnt and ETC directories\r\n")
 
 # HOME falls back to ROOTDIR's value; ENV unset stands as its name.
 status, out, err = run(["-d", "-q"], [env[0], env[3], env[4], path], unset=("HOME", "ENV"))
 head, envs, tail = sections(out)
-check("fallback status", status, 0)
+expect("fallback status", status, 0)
 for want in (f"*** No {root}/profile.zsx file ***", "*** No ENV file ***"):
     if want not in head:
         problems.append(f"fallback printout: {want!r} missing")
 
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
-shutil.rmtree(here, ignore_errors=True)
-print("printout: all checks passed")
+done("printout", lambda: shutil.rmtree(here, ignore_errors=True))
