@@ -5,9 +5,24 @@ kept, so one run shows them all, and done() prints them and ends the test.
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
     from testcheck import expect, problems, done
 """
-import sys
+import os, shutil, sys
 
 problems = []
+# The harness's runner of Win32 programs under the build's prefix.
+WINERUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "harness", "winerun")
+
+
+def scratch(name):
+    """An empty directory of the test's own under the current one."""
+    here = os.path.abspath(name)
+    shutil.rmtree(here, ignore_errors=True)
+    os.makedirs(here)
+    return here
+
+
+def win(path):
+    """The Win32 name of a Linux path (drive Z: is the Linux root)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def expect(what, got, want):

@@ -7,13 +7,10 @@ loads it in place of its own for a copy of filepick beside it).
 """
 import os, shutil, subprocess, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
-from testcheck import done, expect, problems
+from testcheck import WINERUN as winerun, done, expect, problems, scratch, win
 
 bindir = os.path.abspath(sys.argv[1])
-winerun = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../tests/harness/winerun")
-here = os.path.abspath("options")
-shutil.rmtree(here, ignore_errors=True)
-os.makedirs(here)
+here = scratch("options")
 record = os.path.join(here, "record.txt")
 USAGE = ("Usage: filepick [-acDmnops] [-d dir] [-e ext] [-f name/filter_pairs] [-i file] [-I #] [-t title]\r\n")
 DEFAULT = {"dialog": "open", "size": "76", "flags": "0xc", "filters": "All Files=*.*;", "index": "0", "file": "",
@@ -24,7 +21,7 @@ DEFAULT = {"dialog": "open", "size": "76", "flags": "0xc", "filters": "All Files
 def run(args, say="cancel"):
     if os.path.exists(record):
         os.remove(record)
-    env = dict(os.environ, FAKEDLG=say, FAKEDLG_OUT="Z:" + record.replace("/", "\\"), WINEDLLOVERRIDES="comdlg32=n")
+    env = dict(os.environ, FAKEDLG=say, FAKEDLG_OUT=win(record), WINEDLLOVERRIDES="comdlg32=n")
     with open(os.path.join(here, ".out"), "w+b") as o, open(os.path.join(here, ".err"), "w+b") as e:
         r = subprocess.run([winerun, os.path.join(bindir, "fakedialog", "filepick.exe")] + args, env=env, cwd=here,
                            stdin=subprocess.DEVNULL, stdout=o, stderr=e, timeout=120)

@@ -10,13 +10,10 @@ that the rename fails with error 17 and the copy takes over.
 """
 import hashlib, os, re, shutil, struct, subprocess, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
-from testcheck import done, expect, problems
+from testcheck import WINERUN as winerun, done, expect, problems, scratch
 
 bindir, cxx = os.path.abspath(sys.argv[1]), sys.argv[2]
-winerun = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../tests/harness/winerun")
-here = os.path.abspath("bind")
-shutil.rmtree(here, ignore_errors=True)
-os.makedirs(here)
+here = scratch("bind")
 MARK = b"#[]zeb internal resource : "
 
 

@@ -9,13 +9,10 @@ mingw program built with -g (and a copy whose first debug section is renamed
 """
 import os, shutil, struct, subprocess, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
-from testcheck import done, expect, problems
+from testcheck import WINERUN as winerun, done, expect, problems, scratch
 
 bindir, cxx = os.path.abspath(sys.argv[1]), sys.argv[2]
-winerun = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../tests/harness/winerun")
-here = os.path.abspath("pefiles")
-shutil.rmtree(here, ignore_errors=True)
-os.makedirs(here)
+here = scratch("pefiles")
 
 
 def pe(sections, align=0x1000, falign=0x200, tail=b"", sym=None, debugdir=(0, 0),

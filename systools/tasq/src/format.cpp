@@ -208,13 +208,23 @@ char *put_02u(char *b, unsigned v) {
 }
 
 // The long form: "%2u-%02u:%02u:%02u" with days, else "%02u:%02u:%02u".
-void long_time(char *b, unsigned long s) {
+// Seconds as days (counted while more than a day remains), hours, minutes
+// and seconds.
+struct span {
+  unsigned days, h, m, s;
+};
+span split(unsigned long s) {
   unsigned days = 0;
   while (s > 86400) {
     ++days;
     s -= 86400;
   }
-  unsigned h = (unsigned)(s / 3600), m = (unsigned)(s / 60 % 60), sec = (unsigned)(s % 60);
+  return {days, (unsigned)(s / 3600), (unsigned)(s / 60 % 60), (unsigned)(s % 60)};
+}
+
+void long_time(char *b, unsigned long seconds) {
+  span t = split(seconds);
+  unsigned days = t.days, h = t.h, m = t.m, sec = t.s;
   if (days) {
     b = put_2u(b, days);
     *b++ = '-';
@@ -228,13 +238,9 @@ void long_time(char *b, unsigned long s) {
 
 // The short form: "%2ud%2.2u" (days, hours), "%2uh%2.2u" (hours, minutes)
 // or "%2u:%2.2u" (minutes, seconds).
-void short_time(char *b, unsigned long s) {
-  unsigned days = 0;
-  while (s > 86400) {
-    ++days;
-    s -= 86400;
-  }
-  unsigned h = (unsigned)(s / 3600), m = (unsigned)(s / 60 % 60), sec = (unsigned)(s % 60);
+void short_time(char *b, unsigned long seconds) {
+  span t = split(seconds);
+  unsigned days = t.days, h = t.h, m = t.m, sec = t.s;
   unsigned first = days ? days : h ? h : m, second = days ? h : h ? m : sec;
   b = put_2u(b, first);
   *b++ = days ? 'd' : h ? 'h' : ':';

@@ -11,12 +11,10 @@ CTest case holds a lock that the other users of the provider share.
 """
 import os, shutil, struct, subprocess, sys, time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
-from testcheck import done, expect, problems
+from testcheck import WINERUN as winerun, done, expect, problems, scratch, win
 
 bindir = os.path.abspath(sys.argv[1])
-winerun = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../tests/harness/winerun")
-here = os.path.abspath("perf")
-shutil.rmtree(here, ignore_errors=True)
+here = scratch("perf")
 os.makedirs(os.path.join(here, "etc"))
 with open(os.path.join(here, "etc", "passwd"), "w") as f:
     f.write("root;x;100;50;Root;/;/zsx\n")
@@ -24,9 +22,6 @@ with open(os.path.join(here, "etc", "group"), "w") as f:
     f.write("staff;;50;root\n")
 KEY = r"HKLM\System\CurrentControlSet\Services\zebperf"
 
-
-def win(p):
-    return "Z:" + p.replace("/", "\\")
 
 
 

@@ -8,16 +8,11 @@ Wine adds variables of its own to every process.
 """
 import os, shutil, subprocess, sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
-from testcheck import done, expect, problems
+from testcheck import WINERUN as winerun, done, expect, problems, scratch, win
 
 bindir = os.path.abspath(sys.argv[1])
-winerun = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../tests/harness/winerun")
-here = os.path.abspath("printout-fixture")
-shutil.rmtree(here, ignore_errors=True)
+here = scratch("printout-fixture")
 
-
-def win(p):
-    return "Z:" + p.replace("/", "\\")
 
 
 def put(rel, data):
