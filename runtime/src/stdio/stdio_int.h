@@ -2,6 +2,7 @@
 #ifndef ZEB_STDIO_INT_H
 #define ZEB_STDIO_INT_H
 #include <stdio.h>
+#include <string.h>
 #include <zeb/stdio.h>
 
 // Stream flags.
@@ -60,9 +61,14 @@ inline unsigned slotbit(FILE *fp) {
 inline int readcount(FILE *fp) {
   unsigned char *p = fp->ptr, *e = fp->mark;
   if (fp->flags & M_FTEXT) {
-    unsigned char *q = p;
-    while (q < e && *q != '\r' && *q != CTRLZ) ++q;
-    return (int)(q - p);
+    // memchr looks at a word at a time: a whole buffer of LF text is
+    // scanned at a fraction of a byte loop's cost
+    size_t n = (size_t)(e - p);
+    const unsigned char *cr = (const unsigned char *)memchr(p, '\r', n);
+    if (cr) n = (size_t)(cr - p);
+    const unsigned char *z = (const unsigned char *)memchr(p, CTRLZ, n);
+    if (z) n = (size_t)(z - p);
+    return (int)n;
   }
   return (int)(e - p);
 }
