@@ -2,7 +2,6 @@
 #ifndef ZEB_STDIO_INT_H
 #define ZEB_STDIO_INT_H
 #include <stdio.h>
-#include <string.h>
 #include <zeb/stdio.h>
 
 // Stream flags.
@@ -61,14 +60,18 @@ inline unsigned slotbit(FILE *fp) {
 inline int readcount(FILE *fp) {
   unsigned char *p = fp->ptr, *e = fp->mark;
   if (fp->flags & M_FTEXT) {
-    // memchr looks at a word at a time: a whole buffer of LF text is
-    // scanned at a fraction of a byte loop's cost
-    size_t n = (size_t)(e - p);
-    const unsigned char *cr = (const unsigned char *)memchr(p, '\r', n);
-    if (cr) n = (size_t)(cr - p);
-    const unsigned char *z = (const unsigned char *)memchr(p, CTRLZ, n);
-    if (z) n = (size_t)(z - p);
-    return (int)n;
+    // A word at a time while none of its bytes is CR or ^Z (a word holds
+    // byte b when the word XORed with b repeated has a zero byte).
+    typedef unsigned word __attribute__((__may_alias__));
+    unsigned char *q = p;
+    for (; q < e && ((unsigned)q & 3); ++q)
+      if (*q == '\r' || *q == CTRLZ) return (int)(q - p);
+    for (; e - q >= 4; q += 4) {
+      unsigned w = *(const word *)q, a = w ^ 0x0d0d0d0du, b = w ^ 0x1a1a1a1au;
+      if (((a - 0x01010101u) & ~a & 0x80808080u) | ((b - 0x01010101u) & ~b & 0x80808080u)) break;
+    }
+    while (q < e && *q != '\r' && *q != CTRLZ) ++q;
+    return (int)(q - p);
   }
   return (int)(e - p);
 }
