@@ -90,6 +90,7 @@ extern char uninit_text[];  // the shared empty string
 extern int running;
 extern int concat_guard;  // raised while a temporary must not be released
 extern int decimal_point;
+extern int decimal_point_simple;  // the locale's decimal point is one byte
 
 Cell *alloc_cell(int kind, size_t namelen);
 void free_cell(Cell *c);
@@ -119,6 +120,7 @@ double exprreal(Cell *c);
 char *exprstring(Cell *c);
 long cell_int(Cell *c);      // value cell (no tree node) to integer
 double cell_real(Cell *c);   // value cell to double
+double text_to_real(const char *s);  // as strtod, fast for plain decimals
 char *cell_string(Cell *c);  // value cell to text (static buffers for numbers)
 size_t cell_strlen(Cell *c, const char *s);
 char *int_to_string(long n);
@@ -262,6 +264,7 @@ Cell *do_getline(Cell *node);
 char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname);
 void flush_all_output();
 void print_value(FILE *fp, Cell *v);
+void write_pending_output();  // printf's text formatted so far
 
 // Parsing entry shared by the drivers.
 void parse_or_die();

@@ -86,7 +86,10 @@ FILE *openfile(Cell *redir, int output, int report) {
     fp = output ? stdout : stdin;
   } else {
     switch (redir->kind) {
-      case LT: fp = fopen(name, "r"); break;
+      case LT:
+        fp = fopen(name, "r");
+        if (fp) setvbuf(fp, nullptr, _IOFBF, 65536);
+        break;
       case PIPE_CMD: fp = popen(name, "r"); break;
       case PIPE_OUT:
         fp = popen(name, "w");
@@ -94,9 +97,12 @@ FILE *openfile(Cell *redir, int output, int report) {
         break;
       case OUT:
         fp = fopen(name, "w");
-        if (fp && isatty(fileno(fp))) setvbuf(fp, nullptr, _IONBF, 0);
+        if (fp) setvbuf(fp, nullptr, isatty(fileno(fp)) ? _IONBF : _IOFBF, 65536);
         break;
-      case APPEND: fp = fopen(name, "a"); break;
+      case APPEND:
+        fp = fopen(name, "a");
+        if (fp && !isatty(fileno(fp))) setvbuf(fp, nullptr, _IOFBF, 65536);
+        break;
       default: internal_tree_error("openfile");
     }
   }
@@ -161,43 +167,61 @@ void do_printf(Cell *node) {
 
 // ---- formatting
 
+// The text being formatted: a buffer on the caller's stack that moves to
+// the heap when it grows.
 struct Out {
-  FILE *fp;
   char *buf;
   size_t n, cap;
-  void put(const char *s, size_t k) {
-    if (fp) {
-      fwrite(s, 1, k, fp);
-      n += k;
-      return;
-    }
+  char *local;
+  char *room(size_t k) {
     if (n + k + 1 > cap) {
-      cap = (n + k + 1) * 2;
-      buf = (char *)xrealloc(buf, cap);
+      if (k > 0x3FFFFFFF || n > 0x3FFFFFFF) nomem();  // beyond any heap
+      size_t ncap = (n + k + 1) * 2;
+      char *nb = (char *)xalloc(ncap);
+      memcpy(nb, buf, n);
+      if (buf != local) free(buf);
+      buf = nb;
+      cap = ncap;
     }
-    memcpy(buf + n, s, k);
+    return buf + n;
+  }
+  void put(const char *s, size_t k) {
+    memcpy(room(k), s, k);
     n += k;
   }
 };
 
-static char *conv_buf;
-static size_t conv_cap;
-
-static char *conv_room(size_t need) {
-  if (need > conv_cap) {
-    free(conv_buf);
-    conv_buf = nullptr;
-    conv_cap = 0;
-    conv_buf = (char *)malloc(need);
-    if (!conv_buf) nomem();
-    conv_cap = need;
+// Byte classes of a conversion: its letters, and the flags.
+enum { PF_LETTER = 1, PF_FLAG = 2 };
+static const unsigned char *pf_class() {
+  static unsigned char t[256];
+  if (!t['d']) {
+    for (const char *p = "diouxXDOUeEfgGcsCSnp%"; *p; ++p) t[(unsigned char)*p] |= PF_LETTER;
+    for (const char *p = "-+ #0"; *p; ++p) t[(unsigned char)*p] |= PF_FLAG;
   }
-  return conv_buf;
+  return t;
 }
 
-// Formats the argument list: the first argument is the format. Writes to fp,
-// or returns an allocated string when fp is NULL.
-char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
+// printf's text not yet written: a report that ends the program meanwhile
+// writes it first, as it would have been written piece by piece.
+static Out *pending_out;
+static FILE *pending_fp;
+
+void write_pending_output() {
+  if (pending_out && pending_fp) fwrite(pending_out->buf, 1, pending_out->n, pending_fp);
+  pending_out = nullptr;
+}
+
+// n >= 0 in decimal at p; returns the end.
+static char *put_decimal(char *p, long n) {
+  char *s = int_to_string(n);
+  size_t k = strlen(s);
+  memcpy(p, s, k);
+  return p + k;
+}
+
+// Formats the argument list (the first argument is the format) into out.
+static void format_into(Out &out, Cell *args, const char *fname) {
   Cell *list = args;
   auto next_arg = [&]() -> Cell * {
     if (!list) return nullptr;
@@ -205,16 +229,16 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
     list = (is_node(list) && list->kind == LIST) ? list->right : nullptr;
     return arg_value(e);
   };
+  const unsigned char *cls = pf_class();
   Cell *fv = next_arg();
   if (!fv) fatal("3936##wrong number of arguments to function \"%S\"", fname ? fname : "printf");
   char *fs = cell_string(fv);
   size_t flen = cell_strlen(fv, fs);
-  char *fmt = xstrndup(fs, flen);
-  Out out{fp, nullptr, 0, 0};
-  if (!fp) {
-    out.cap = flen + 2048;
-    out.buf = (char *)xalloc(out.cap);
-  }
+  // the arguments' evaluation may change the value the format came from
+  char fmtlocal[256];
+  char *fmt = flen < sizeof fmtlocal ? fmtlocal : (char *)xalloc(flen + 1);
+  memcpy(fmt, fs, flen);
+  fmt[flen] = 0;
   const char *p = fmt, *end = fmt + flen;
   while (p < end) {
     const char *pc = (const char *)memchr(p, '%', (size_t)(end - p));
@@ -224,7 +248,7 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
     }
     if (pc > p) out.put(p, (size_t)(pc - p));
     const char *q = pc + 1;
-    while (q < end && !strchr("diouxXDOUeEfgGcsCSnp%", *q)) ++q;
+    while (q < end && !(cls[(unsigned char)*q] & PF_LETTER)) ++q;
     if (q >= end) {
       out.put(pc, (size_t)(end - pc));  // ends inside a conversion
       break;
@@ -247,10 +271,8 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
     int in_prec = 0;
     for (const char *r = pc + 1; r < q; ++r) {
       char c = *r;
-      if (!in_prec && width < 0 && strchr("-+ #0", c)) {
-        if (!strchr(flags, c) || nflags == 0) {
-          if (nflags < 5 && !memchr(flags, c, (size_t)nflags)) flags[nflags++] = c;
-        }
+      if (!in_prec && width < 0 && (cls[(unsigned char)c] & PF_FLAG)) {
+        if (nflags < 5 && !memchr(flags, c, (size_t)nflags)) flags[nflags++] = c;
       } else if (c == '.') {
         in_prec = 1;
         prec = 0;
@@ -282,11 +304,12 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
     char *cp = conv;
     *cp++ = '%';
     for (int i = 0; i < nflags; ++i) *cp++ = flags[i];
-    if (width >= 0) cp += sprintf(cp, "%ld", width);
+    if (width >= 0) cp = put_decimal(cp, width);
     size_t w = width > 0 ? (size_t)width : 0;
     size_t pr = prec > 0 ? (size_t)prec : 0;
     size_t room;
     int n = 0;
+    char *at;
     switch (letter) {
       case 'd':
       case 'i':
@@ -301,15 +324,15 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
           // outside 32 bits: the truncated value, same flags and width
           strcpy(cp, ".0f");
           room = (w > 330 ? w : 330) + 2;
-          n = snprintf(conv_room(room), room, conv, trunc_real(x));
+          n = snprintf(at = out.room(room), room, conv, trunc_real(x));
           break;
         }
-        if (prec >= 0) cp += sprintf(cp, ".%ld", prec);
+        if (prec >= 0) *cp++ = '.', cp = put_decimal(cp, prec);
         *cp++ = 'l';
         *cp++ = letter;
         *cp = 0;
         room = (w > pr ? w : pr) + 40;
-        n = snprintf(conv_room(room), room, conv, cell_int(a));
+        n = snprintf(at = out.room(room), room, conv, cell_int(a));
         break;
       }
       case 'e':
@@ -317,13 +340,13 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
       case 'f':
       case 'g':
       case 'G': {
-        if (prec >= 0) cp += sprintf(cp, ".%ld", prec);
+        if (prec >= 0) *cp++ = '.', cp = put_decimal(cp, prec);
         *cp++ = letter;
         *cp = 0;
         double x = cell_real(a);
         size_t mag = letter == 'f' ? 330 : 40;
         room = (w > pr + mag ? w : pr + mag) + 2;
-        n = snprintf(conv_room(room), room, conv, x);
+        n = snprintf(at = out.room(room), room, conv, x);
         break;
       }
       case 'c': {
@@ -336,11 +359,11 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
           ch = (unsigned char)s[0];
         }
         room = (w > 1 ? w : 1) + 2;
-        n = snprintf(conv_room(room), room, conv, ch);
+        n = snprintf(at = out.room(room), room, conv, ch);
         break;
       }
       default: {
-        if (prec >= 0) cp += sprintf(cp, ".%ld", prec);
+        if (prec >= 0) *cp++ = '.', cp = put_decimal(cp, prec);
         *cp++ = 's';
         *cp = 0;
         char *s = cell_string(a);
@@ -348,18 +371,35 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
         if (prec >= 0 && sl > pr) sl = pr;
         room = (w > sl ? w : sl) + 2;
         // the text may hold NUL bytes only through its length
-        n = snprintf(conv_room(room), room, conv, s);
+        n = snprintf(at = out.room(room), room, conv, s);
         break;
       }
     }
-    if (n > 0) out.put(conv_buf, (size_t)n < room ? (size_t)n : room - 1);
+    if (n > 0) out.n += (size_t)n < room ? (size_t)n : room - 1;
   }
-  free(fmt);
+  if (fmt != fmtlocal) free(fmt);
+}
+
+// Formats the argument list: the first argument is the format. Writes to fp,
+// or returns an allocated string when fp is NULL.
+char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
+  char local[1024];
+  Out out{local, 0, sizeof local, local};
+  Out *saved_out = pending_out;
+  FILE *saved_fp = pending_fp;
+  if (fp) {
+    pending_out = &out;
+    pending_fp = fp;
+  }
+  format_into(out, args, fname);
+  pending_out = saved_out;
+  pending_fp = saved_fp;
   *outlen = out.n;
-  if (fp) return nullptr;
-  out.buf[out.n] = 0;
-  out.buf = (char *)xrealloc(out.buf, out.n + 1);
-  return out.buf;
+  char *result = nullptr;
+  if (fp) fwrite(out.buf, 1, out.n, fp);
+  else result = xstrndup(out.buf, out.n);
+  if (out.buf != local) free(out.buf);
+  return result;
 }
 
 // ---- getline

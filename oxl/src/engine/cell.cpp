@@ -14,6 +14,7 @@ char uninit_text[1];
 int running;
 int concat_guard;
 int decimal_point = '.';
+int decimal_point_simple = 1;
 Cell *forin_cursor[10];
 int forin_depth;
 
@@ -391,10 +392,47 @@ long cell_int(Cell *c) {
   return 0;
 }
 
+// A text's value as strtod reads it. Plain decimals of at most 15
+// significant digits, without an exponent, convert in one exact division or
+// multiplication by a power of ten up to 10^22: both operands are exact, so
+// the one rounding gives the correctly rounded double, as strtod does.
+// Anything else goes to strtod.
+double text_to_real(const char *s) {
+  static const double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (!decimal_point_simple) return strtod(s, nullptr);
+  const unsigned char *p = (const unsigned char *)s;
+  while (*p == ' ' || *p == '\t') ++p;  // what strtod skips
+  bool neg = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  uint64_t m = 0;
+  int sig = 0, scale = 0, seen = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, seen = 1) {
+    if (m || *p != '0') {
+      m = m * 10 + (uint64_t)(*p - '0');
+      if (++sig > 15) return strtod(s, nullptr);
+    }
+  }
+  if (*p == (unsigned char)decimal_point) {
+    for (++p; *p >= '0' && *p <= '9'; ++p, seen = 1) {
+      --scale;
+      if (m || *p != '0') {
+        m = m * 10 + (uint64_t)(*p - '0');
+        if (++sig > 15) return strtod(s, nullptr);
+      }
+    }
+  }
+  if (!seen || *p == 'e' || *p == 'E' || scale < -22) return strtod(s, nullptr);
+  double x = (double)m;
+  if (scale) x /= tens[-scale];
+  return neg ? -x : x;
+}
+
 double cell_real(Cell *c) {
   if (c->flags & FREAL) return c->dval;
   if (c->flags & FINT) return (double)c->ival;
-  if (c->flags & FSTR) return strtod(c->str, nullptr);
+  if (c->flags & FSTR) return text_to_real(c->str);
   return 0;
 }
 

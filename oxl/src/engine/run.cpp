@@ -38,31 +38,92 @@ void rs_changed() {
   }
 }
 
-// 1 record, 0 end of stream, -1 read error
-static int read_line(char *buf, size_t *len, FILE *fp) {
-  int rc = m_fgets(buf, RECSIZE, fp);
-  switch (rc) {
-    case 0: {
-      size_t n = strlen(buf);
-      buf[--n] = 0;
-      *len = n;
-      return 1;
+// Records are copied out of the stream's buffer a run at a time: the bytes
+// that getc would hand out without its slow path (fp->cnt of them at
+// fp->ptr) are searched with memchr; the slow path (refills, text-mode CR
+// LF, pushed-back bytes) gives one byte at a time, as getc does.
+
+// Copies src to dst up to the first sep or NUL byte (not copied), at most
+// n bytes; returns the count. A word at a time while neither is in it (a
+// word holds byte b when the word XORed with b repeated has a zero byte).
+static size_t copy_until(char *dst, const unsigned char *src, size_t n, unsigned sep) {
+  typedef unsigned word __attribute__((__may_alias__));
+  unsigned pat = (sep & 0xFF) * 0x01010101u;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    unsigned w = *(const word *)(src + i), a = w ^ pat;
+    if (((a - 0x01010101u) & ~a & 0x80808080u) | ((w - 0x01010101u) & ~w & 0x80808080u)) break;
+    *(word *)(dst + i) = w;
+  }
+  for (; i < n && src[i] != sep && src[i] != 0; ++i) dst[i] = (char)src[i];
+  return i;
+}
+
+// Bytes up to sep (consumed, not stored) into buf, at most max of them.
+// Returns the count, or -1 when max bytes came without sep (sep not read);
+// *eof tells that the stream ended (or failed) first. A NUL byte ends the
+// program with 3392 when nul_binary is set.
+static long read_run(char *buf, size_t max, FILE *fp, int sep, int nul_binary, int *eof) {
+  size_t n = 0;
+  *eof = 0;
+  for (;;) {
+    if (fp->cnt > 0) {
+      unsigned char *p = fp->ptr;
+      size_t k = (size_t)fp->cnt;
+      if (k > max - n) k = max - n;
+      size_t c = copy_until(buf + n, p, k, (unsigned)sep);
+      n += c;
+      if (c < k) {
+        // at sep or a NUL byte
+        fp->ptr = p + c + 1;
+        fp->cnt -= (int)(c + 1);
+        if (p[c] == (unsigned char)sep) return (long)n;
+        if (nul_binary) fatal("3392##file is binary");
+        buf[n++] = 0;
+        continue;
+      }
+      fp->ptr = p + c;
+      fp->cnt -= (int)c;
+      if (n == max) return -1;
+      continue;
     }
-    case 1: return ferror(fp) ? -1 : 0;
-    case 2: *len = strlen(buf); return 1;
-    case 3: fatal("3393##line too long: limit %d", RECSIZE);
-    case 4: fatal("3392##file is binary");
-    default: fatal_sys("3926##error reading file");
+    if (n == max) return -1;
+    int c = m_filbuf(fp);
+    if (c == EOF) {
+      *eof = 1;
+      return (long)n;
+    }
+    if (c == sep) return (long)n;
+    if (c == 0 && nul_binary) fatal("3392##file is binary");
+    buf[n++] = (char)c;
   }
 }
 
-static int read_char_sep(char *buf, size_t *len, FILE *fp) {
-  size_t n = 0;
-  int c = EOF;
-  while (n < RECSIZE - 1 && (c = getc(fp)) != EOF && c != sep_char) buf[n++] = (char)c;
+// 1 record, 0 end of stream, -1 read error
+static int read_line(char *buf, size_t *len, FILE *fp) {
+  int eof;
+  // a line and its newline fit in RECSIZE - 1 bytes
+  long n = read_run(buf, RECSIZE - 2, fp, '\n', 1, &eof);
+  if (n < 0) {
+    n = RECSIZE - 2;
+    int c = getc(fp);
+    if (c == 0) fatal("3392##file is binary");
+    if (c != '\n' && c != EOF) fatal("3393##line too long: limit %d", RECSIZE);
+    eof = c == EOF;
+  }
+  if (eof && ferror(fp)) fatal_sys("3926##error reading file");
   buf[n] = 0;
-  *len = n;
-  if (c == EOF && n == 0) return ferror(fp) ? -1 : 0;
+  *len = (size_t)n;
+  return (n > 0 || !eof) ? 1 : 0;
+}
+
+static int read_char_sep(char *buf, size_t *len, FILE *fp) {
+  int eof;
+  long n = read_run(buf, RECSIZE - 1, fp, sep_char, 0, &eof);
+  if (n < 0) n = RECSIZE - 1;  // a longer record goes on as the next one
+  buf[n] = 0;
+  *len = (size_t)n;
+  if (eof && n == 0) return ferror(fp) ? -1 : 0;
   return 1;
 }
 
@@ -142,12 +203,17 @@ int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
   }
   int split_char = ch;
   if (mode == SPLIT_BLANK) {
+    static const struct Blanks {
+      bool is[256];
+      constexpr Blanks() : is() { is[(unsigned char)' '] = is[(unsigned char)'\t'] = is[(unsigned char)'\n'] = true; }
+    } blanks;
+    const unsigned char *q = (const unsigned char *)p, *e = (const unsigned char *)end;
     for (;;) {
-      while (p < end && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
-      if (p >= end) break;
-      const char *s = p;
-      while (p < end && *p != ' ' && *p != '\t' && *p != '\n') ++p;
-      if (store(++n, s, (size_t)(p - s), ctx)) return n;
+      while (q < e && blanks.is[*q]) ++q;
+      if (q >= e) break;
+      const unsigned char *s = q;
+      while (q < e && !blanks.is[*q]) ++q;
+      if (store(++n, (const char *)s, (size_t)(q - s), ctx)) return n;
     }
   } else if (mode == SPLIT_CHAR) {
     if (len == 0) return 0;
@@ -221,6 +287,15 @@ static int store_field(int n, const char *s, size_t len, void *) {
   return 0;
 }
 
+// Fields of the copy of the record in the field buffer, ended in place
+// once the whole record is split (the byte after a field is a separator).
+static int note_field(int n, const char *s, size_t len, void *) {
+  if (n > MAXFIELDS) fatal("52##Too many fields (LIMIT: %d)", MAXFIELDS);
+  field_ptr[n] = (char *)s;
+  field_len[n] = len;
+  return 0;
+}
+
 static void set_nf(long n) {
   if ((v_NF->flags & (FINT | FSTR | FREAL)) == FINT) v_NF->ival = n;
   else {
@@ -232,9 +307,15 @@ static void set_nf(long n) {
 void split_record() {
   if (!field_buf) field_buf = (char *)xalloc(RECSIZE + 2);
   fbuf_used = 0;
-  int was = nfields;
-  (void)was;
-  nfields = split_text_mode(record, record_len, -1, 0, nullptr, store_field, nullptr);
+  if (splitter == SPLIT_CHAR && split_char < 0) {
+    // every character a field: each is copied apart
+    nfields = split_text_mode(record, record_len, -1, 0, nullptr, store_field, nullptr);
+  } else {
+    memcpy(field_buf, record, record_len + 1);
+    fbuf_used = record_len + 1;
+    nfields = split_text_mode(field_buf, record_len, -1, 0, nullptr, note_field, nullptr);
+    for (int i = 1; i <= nfields; ++i) field_ptr[i][field_len[i]] = 0;
+  }
   fields_split = 1;
   set_nf(nfields);
 }
@@ -534,6 +615,8 @@ void run_end_and_exit(int status) {
 
 void run_program() {
   running = 1;
+  // Output to a file or a pipe in large writes (the default buffer is 1 KB).
+  if (!isatty(fileno(stdout))) setvbuf(stdout, nullptr, _IOFBF, 65536);
   if (lex_environ_used) fill_environ();
   phase = BEGIN;
   run_pattern_actions(program_list);
