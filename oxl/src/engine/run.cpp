@@ -43,10 +43,12 @@ void rs_changed() {
 // fp->ptr) are searched with memchr; the slow path (refills, text-mode CR
 // LF, pushed-back bytes) gives one byte at a time, as getc does.
 
-// Copies src to dst up to the first sep or NUL byte (not copied), at most
-// n bytes; returns the count. A word at a time while neither is in it (a
-// word holds byte b when the word XORed with b repeated has a zero byte).
-static size_t copy_until(char *dst, const unsigned char *src, size_t n, unsigned sep) {
+// Copies src to dst (and to dup when given) up to the first sep or NUL byte
+// (not copied), at most n bytes; returns the count. A word at a time while
+// neither is in it (a word holds byte b when the word XORed with b repeated
+// has a zero byte).
+template <bool Dup>
+static size_t copy_until(char *dst, char *dup, const unsigned char *src, size_t n, unsigned sep) {
   typedef unsigned word __attribute__((__may_alias__));
   unsigned pat = (sep & 0xFF) * 0x01010101u;
   size_t i = 0;
@@ -54,16 +56,21 @@ static size_t copy_until(char *dst, const unsigned char *src, size_t n, unsigned
     unsigned w = *(const word *)(src + i), a = w ^ pat;
     if (((a - 0x01010101u) & ~a & 0x80808080u) | ((w - 0x01010101u) & ~w & 0x80808080u)) break;
     *(word *)(dst + i) = w;
+    if (Dup) *(word *)(dup + i) = w;
   }
-  for (; i < n && src[i] != sep && src[i] != 0; ++i) dst[i] = (char)src[i];
+  for (; i < n && src[i] != sep && src[i] != 0; ++i) {
+    dst[i] = (char)src[i];
+    if (Dup) dup[i] = (char)src[i];
+  }
   return i;
 }
 
-// Bytes up to sep (consumed, not stored) into buf, at most max of them.
-// Returns the count, or -1 when max bytes came without sep (sep not read);
-// *eof tells that the stream ended (or failed) first. A NUL byte ends the
-// program with 3392 when nul_binary is set.
-static long read_run(char *buf, size_t max, FILE *fp, int sep, int nul_binary, int *eof) {
+// Bytes up to sep (consumed, not stored) into buf, and into dup when it is
+// given, at most max of them. Returns the count, or -1 when max bytes came
+// without sep (sep not read); *eof tells that the stream ended (or failed)
+// first. A NUL byte ends the program with 3392 when nul_binary is set.
+static long read_run(char *buf, char *dup, size_t max, FILE *fp, int sep, int nul_binary,
+                     int *eof) {
   size_t n = 0;
   *eof = 0;
   for (;;) {
@@ -71,7 +78,8 @@ static long read_run(char *buf, size_t max, FILE *fp, int sep, int nul_binary, i
       unsigned char *p = fp->ptr;
       size_t k = (size_t)fp->cnt;
       if (k > max - n) k = max - n;
-      size_t c = copy_until(buf + n, p, k, (unsigned)sep);
+      size_t c = dup ? copy_until<true>(buf + n, dup + n, p, k, (unsigned)sep)
+                     : copy_until<false>(buf + n, nullptr, p, k, (unsigned)sep);
       n += c;
       if (c < k) {
         // at sep or a NUL byte
@@ -79,6 +87,7 @@ static long read_run(char *buf, size_t max, FILE *fp, int sep, int nul_binary, i
         fp->cnt -= (int)(c + 1);
         if (p[c] == (unsigned char)sep) return (long)n;
         if (nul_binary) fatal("3392##file is binary");
+        if (dup) dup[n] = 0;
         buf[n++] = 0;
         continue;
       }
@@ -95,15 +104,16 @@ static long read_run(char *buf, size_t max, FILE *fp, int sep, int nul_binary, i
     }
     if (c == sep) return (long)n;
     if (c == 0 && nul_binary) fatal("3392##file is binary");
+    if (dup) dup[n] = (char)c;
     buf[n++] = (char)c;
   }
 }
 
 // 1 record, 0 end of stream, -1 read error
-static int read_line(char *buf, size_t *len, FILE *fp) {
+static int read_line(char *buf, char *dup, size_t *len, FILE *fp) {
   int eof;
   // a line and its newline fit in RECSIZE - 1 bytes
-  long n = read_run(buf, RECSIZE - 2, fp, '\n', 1, &eof);
+  long n = read_run(buf, dup, RECSIZE - 2, fp, '\n', 1, &eof);
   if (n < 0) {
     n = RECSIZE - 2;
     int c = getc(fp);
@@ -112,14 +122,16 @@ static int read_line(char *buf, size_t *len, FILE *fp) {
     eof = c == EOF;
   }
   if (eof && ferror(fp)) fatal_sys("3926##error reading file");
+  if (n == 0 && eof) return 0;
   buf[n] = 0;
+  if (dup) dup[n] = 0;
   *len = (size_t)n;
-  return (n > 0 || !eof) ? 1 : 0;
+  return 1;
 }
 
 static int read_char_sep(char *buf, size_t *len, FILE *fp) {
   int eof;
-  long n = read_run(buf, RECSIZE - 1, fp, sep_char, 0, &eof);
+  long n = read_run(buf, nullptr, RECSIZE - 1, fp, sep_char, 0, &eof);
   if (n < 0) n = RECSIZE - 1;  // a longer record goes on as the next one
   buf[n] = 0;
   *len = (size_t)n;
@@ -191,7 +203,8 @@ void fs_changed() {
 }
 
 // Splits text into fields, handing each to store (number from 1); returns
-// the count. A separator regular expression re overrides FS.
+// the count. A separator regular expression re overrides FS. text[len] is
+// a NUL byte.
 int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
                     int (*store)(int n, const char *s, size_t len, void *), void *ctx) {
   int n = 0;
@@ -203,16 +216,32 @@ int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
   }
   int split_char = ch;
   if (mode == SPLIT_BLANK) {
-    static const struct Blanks {
-      bool is[256];
-      constexpr Blanks() : is() { is[(unsigned char)' '] = is[(unsigned char)'\t'] = is[(unsigned char)'\n'] = true; }
-    } blanks;
+    // The text ends with a NUL: it stops both scans, and only at the end
+    // ends them (a NUL inside a record belongs to a field).
+    static const struct Classes {
+      unsigned char blank[256], stop[256];
+      constexpr Classes() : blank(), stop() {
+        blank[' '] = blank['\t'] = blank['\n'] = 1;
+        stop[' '] = stop['\t'] = stop['\n'] = stop[0] = 1;
+      }
+    } cls;
+    typedef unsigned word __attribute__((__may_alias__));
     const unsigned char *q = (const unsigned char *)p, *e = (const unsigned char *)end;
     for (;;) {
-      while (q < e && blanks.is[*q]) ++q;
+      while (cls.blank[*q]) ++q;
       if (q >= e) break;
       const unsigned char *s = q;
-      while (q < e && !blanks.is[*q]) ++q;
+      for (;;) {
+        // four bytes at a time while none is below '!' (no blank, no NUL)
+        while (e - q >= 4) {
+          unsigned w = *(const word *)q;
+          if ((w - 0x21212121u) & ~w & 0x80808080u) break;
+          q += 4;
+        }
+        while (!cls.stop[*q]) ++q;
+        if (*q || q >= e) break;
+        ++q;
+      }
       if (store(++n, (const char *)s, (size_t)(q - s), ctx)) return n;
     }
   } else if (mode == SPLIT_CHAR) {
@@ -304,14 +333,15 @@ static void set_nf(long n) {
   }
 }
 
-void split_record() {
+// copied: the field buffer already holds a copy of the record.
+static void split_fields(int copied) {
   if (!field_buf) field_buf = (char *)xalloc(RECSIZE + 2);
   fbuf_used = 0;
   if (splitter == SPLIT_CHAR && split_char < 0) {
     // every character a field: each is copied apart
     nfields = split_text_mode(record, record_len, -1, 0, nullptr, store_field, nullptr);
   } else {
-    memcpy(field_buf, record, record_len + 1);
+    if (!copied) memcpy(field_buf, record, record_len + 1);
     fbuf_used = record_len + 1;
     nfields = split_text_mode(field_buf, record_len, -1, 0, nullptr, note_field, nullptr);
     for (int i = 1; i <= nfields; ++i) field_ptr[i][field_len[i]] = 0;
@@ -319,6 +349,8 @@ void split_record() {
   fields_split = 1;
   set_nf(nfields);
 }
+
+void split_record() { split_fields(0); }
 
 Cell *get_field(long n) {
   Cell *c = alloc_cell(CONST, 0);
@@ -493,11 +525,18 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
   } else if (fp == main_input) {
     is_main = 1;
   }
+  // With eager splitting the line goes to the field buffer as well, which
+  // the splitter would copy it to.
+  char *dup = nullptr;
+  if (is_record && lex_eager_split && reader == READ_LINE && buf == record) {
+    if (!field_buf) field_buf = (char *)xalloc(RECSIZE + 2);
+    dup = field_buf;
+  }
   for (;;) {
     if (is_record) detach_buffer_refs();
     int rc;
     switch (reader) {
-      case READ_LINE: rc = read_line(buf, len, fp); break;
+      case READ_LINE: rc = read_line(buf, dup, len, fp); break;
       case READ_CHAR: rc = read_char_sep(buf, len, fp); break;
       default: rc = read_para(buf, len, fp); break;
     }
@@ -509,7 +548,7 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
       if (is_record) {
         record_len = *len;
         fields_split = 0;
-        if (lex_eager_split) split_record();
+        if (lex_eager_split) split_fields(dup != nullptr);
       }
       return 1;
     }
