@@ -549,7 +549,14 @@ void assign_cell(Cell *var, Cell *value) {
   char *old = owned ? var->str : nullptr;
   uint16_t keep = var->flags & (FSPECIAL | FINARRAY | FISLOCAL);
   uint16_t vf = value->flags & ~(FSPECIAL | FINARRAY | FLOCAL | FALLOC | FBUFREF | FNONTOK | FISLOCAL);
-  if ((value->flags & FSTR) && value->str != uninit_text) {
+  if ((value->flags & (FSTR | FALLOC)) == (FSTR | FALLOC) && ttop && tstack[ttop - 1] == value) {
+    // The newest temporary is the value just computed for this assignment
+    // and nothing else holds it: its string moves over instead of a copy.
+    var->str = value->str;
+    var->len = value->len;
+    var->flags = (uint16_t)(vf | keep | FALLOC);
+    value->flags &= ~FALLOC;
+  } else if ((value->flags & FSTR) && value->str != uninit_text) {
     var->str = xstrndup(value->str, value->len);
     var->len = value->len;
     var->flags = (uint16_t)(vf | keep | FALLOC);
