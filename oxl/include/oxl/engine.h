@@ -236,6 +236,14 @@ Cell *exprreduce(Cell *node);
 int execute(Cell *list);
 int truth(Cell *node);
 Cell *assign_lvalue(Cell *target, Cell *value);
+// The variable, element or field an assignment target names, found once.
+struct Place {
+  Cell *var;  // variable or element; NULL for a field
+  long field;
+};
+Place place_of(Cell *target);
+Cell *place_value(Place &p);
+Cell *place_store(Place &p, Cell *v);
 Cell *call_function(Cell *call);
 Cell *arith(int op, Cell *a, Cell *b);
 Cell *make_array(Cell *c);

@@ -705,25 +705,32 @@ static Cell *substitute(Cell *args, Cell *node, int global) {
   const char *src;
   regex_t *re = regex_arg(v[0], &src);
   Cell *rv = arg_value(v[1]);
-  char *repl = xstrdup(cell_string(rv));
+  // the target's evaluation may change the replacement's value
+  char *rs = cell_string(rv);
+  size_t rl = strlen(rs);
+  char replbuf[256];
+  char *repl = rl < sizeof replbuf ? replbuf : (char *)xalloc(rl + 1);
+  memcpy(repl, rs, rl + 1);
   Cell *target = n == 3 ? v[2] : node_field0;
   Cell *tt = target->kind == PARAM ? target->link : target;
   if (!(tt->kind == NAME || (is_node(tt) && (tt->kind == FIELD || tt->kind == INDEX))))
     fatal("58##lvalue required in assignment");
-  Cell *cur = arg_value(target);
-  char *s = xstrdup(cell_string(cur));
+  // the target is evaluated once (its subscript or field number may have
+  // side effects); its text is read in place, nothing runs meanwhile
+  Place place = place_of(target);
+  Cell *cur = place_value(place);
+  if (cur->kind == ARRAY) fatal("3930##array \"%S\" cannot be used as a scalar", cur->name);
   char *result = nullptr;
   int which = global ? 0 : 1;
-  int rc = m_regsubst(re, repl, s, &result, 256, &which);
-  free(s);
-  free(repl);
+  int rc = m_regsubst(re, repl, cell_string(cur), &result, 256, &which);
+  if (repl != replbuf) free(repl);
   if (rc == 11) {
     free(result);
     nomem();
   }
   if (rc != 0 && rc != 1) fatal("69##regular expression error");
   Cell *nv = new_string_const(result, FTAKE, strlen(result));
-  assign_lvalue(target, nv);
+  place_store(place, nv);
   return new_int_const(rc == 0 ? which : 0);
 }
 static Cell *b_sub(Cell *a, Cell *n) { return substitute(a, n, 0); }
