@@ -220,6 +220,8 @@ extern int next_pending;
 [[noreturn]] void run_program();
 [[noreturn]] void run_end_and_exit(int status);
 int get_record(char *buf, size_t *len, FILE *fp, int is_record);
+// Input streams are read in binary mode; the readers give text mode's bytes.
+void input_binary(FILE *fp);
 FILE *next_input_file();
 void split_record();
 Cell *get_field(long n);

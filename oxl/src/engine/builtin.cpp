@@ -106,6 +106,7 @@ FILE *openfile(Cell *redir, int output, int report) {
       default: internal_tree_error("openfile");
     }
   }
+  if (fp && !output) input_binary(fp);
   if (!fp) {
     if (report) {
       if (output) fatal_sys("219##output file \"%s\"", name);

@@ -38,31 +38,62 @@ void rs_changed() {
   }
 }
 
+// Input streams are read in binary mode, and the engine gives their bytes
+// as text mode would: CR LF is LF, a lone CR stays, ^Z bytes are dropped.
 // Records are copied out of the stream's buffer a run at a time: the bytes
 // that getc would hand out without its slow path (fp->cnt of them at
-// fp->ptr) are searched with memchr; the slow path (refills, text-mode CR
-// LF, pushed-back bytes) gives one byte at a time, as getc does.
+// fp->ptr) are scanned a word at a time; the slow path (refills, pushed-back
+// bytes) gives one byte at a time, as getc does.
 
-// Copies src to dst (and to dup when given) up to the first sep or NUL byte
-// (not copied), at most n bytes; returns the count. A word at a time while
-// neither is in it (a word holds byte b when the word XORed with b repeated
-// has a zero byte).
+enum { CTRLZ = 0x1A };
+
+void input_binary(FILE *fp) { m_binmode(fp, 1); }
+
+// The next byte as text mode gives it.
+static int text_getc(FILE *fp) {
+  for (;;) {
+    int c = getc(fp);
+    if (c == CTRLZ) continue;
+    if (c != '\r') return c;
+    int d = getc(fp);
+    if (d == '\n') return '\n';
+    if (d != EOF) ungetc(d, fp);
+    return '\r';
+  }
+}
+
+static inline bool special_byte(unsigned b, unsigned sep) {
+  return b == sep || b == 0 || b == '\r' || b == CTRLZ;
+}
+
+// Copies src to dst (and to dup when given) up to the first sep, NUL, CR or
+// ^Z (not copied), at most n bytes; returns the count. Words go whole while
+// none of their bytes is below 0x1B (which those three are) or sep (a word
+// holds byte b when the word XORed with b repeated has a zero byte).
 template <bool Dup>
 static size_t copy_until(char *dst, char *dup, const unsigned char *src, size_t n, unsigned sep) {
   typedef unsigned word __attribute__((__may_alias__));
-  unsigned pat = (sep & 0xFF) * 0x01010101u;
+  const unsigned pat = sep < 0x1B ? 0 : sep * 0x01010101u;
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    unsigned w = *(const word *)(src + i), a = w ^ pat;
-    if (((a - 0x01010101u) & ~a & 0x80808080u) | ((w - 0x01010101u) & ~w & 0x80808080u)) break;
-    *(word *)(dst + i) = w;
-    if (Dup) *(word *)(dup + i) = w;
+  for (;;) {
+    for (; i + 4 <= n; i += 4) {
+      unsigned w = *(const word *)(src + i), a = w ^ pat;
+      unsigned hit = (w - 0x1B1B1B1Bu) & ~w & 0x80808080u;
+      if (pat) hit |= (a - 0x01010101u) & ~a & 0x80808080u;
+      if (hit) break;
+      *(word *)(dst + i) = w;
+      if (Dup) *(word *)(dup + i) = w;
+    }
+    // the word that stopped the scan, byte by byte
+    size_t stop = i + 4 < n ? i + 4 : n;
+    for (; i < stop; ++i) {
+      unsigned b = src[i];
+      if (special_byte(b, sep)) return i;
+      dst[i] = (char)b;
+      if (Dup) dup[i] = (char)b;
+    }
+    if (i >= n) return i;
   }
-  for (; i < n && src[i] != sep && src[i] != 0; ++i) {
-    dst[i] = (char)src[i];
-    if (Dup) dup[i] = (char)src[i];
-  }
-  return i;
 }
 
 // Bytes up to sep (consumed, not stored) into buf, and into dup when it is
@@ -73,6 +104,10 @@ static long read_run(char *buf, char *dup, size_t max, FILE *fp, int sep, int nu
                      int *eof) {
   size_t n = 0;
   *eof = 0;
+  auto put = [&](int c) {
+    if (dup) dup[n] = (char)c;
+    buf[n++] = (char)c;
+  };
   for (;;) {
     if (fp->cnt > 0) {
       unsigned char *p = fp->ptr;
@@ -81,31 +116,45 @@ static long read_run(char *buf, char *dup, size_t max, FILE *fp, int sep, int nu
       size_t c = dup ? copy_until<true>(buf + n, dup + n, p, k, (unsigned)sep)
                      : copy_until<false>(buf + n, nullptr, p, k, (unsigned)sep);
       n += c;
-      if (c < k) {
-        // at sep or a NUL byte
-        fp->ptr = p + c + 1;
-        fp->cnt -= (int)(c + 1);
-        if (p[c] == (unsigned char)sep) return (long)n;
-        if (nul_binary) fatal("3392##file is binary");
-        if (dup) dup[n] = 0;
-        buf[n++] = 0;
+      if (c == k) {
+        fp->ptr = p + c;
+        fp->cnt -= (int)c;
+        if (n == max) return -1;
         continue;
       }
-      fp->ptr = p + c;
-      fp->cnt -= (int)c;
-      if (n == max) return -1;
+      // a separator, NUL, CR or ^Z, with n < max
+      unsigned b = p[c];
+      fp->ptr = p + c + 1;
+      fp->cnt -= (int)(c + 1);
+      if (b == CTRLZ) continue;
+      if (b == '\r') {
+        // CR LF is LF; the byte after a lone CR is read again
+        if (fp->cnt > 0) {
+          if (*fp->ptr == '\n') {
+            ++fp->ptr;
+            --fp->cnt;
+            b = '\n';
+          }
+        } else {
+          int d = getc(fp);
+          if (d == '\n') b = '\n';
+          else if (d != EOF) ungetc(d, fp);
+        }
+      }
+      if (b == (unsigned)sep) return (long)n;
+      if (b == 0 && nul_binary) fatal("3392##file is binary");
+      put((int)b);
       continue;
     }
     if (n == max) return -1;
-    int c = m_filbuf(fp);
+    int c = text_getc(fp);
     if (c == EOF) {
       *eof = 1;
       return (long)n;
     }
     if (c == sep) return (long)n;
     if (c == 0 && nul_binary) fatal("3392##file is binary");
-    if (dup) dup[n] = (char)c;
-    buf[n++] = (char)c;
+    put(c);
   }
 }
 
@@ -116,7 +165,7 @@ static int read_line(char *buf, char *dup, size_t *len, FILE *fp) {
   long n = read_run(buf, dup, RECSIZE - 2, fp, '\n', 1, &eof);
   if (n < 0) {
     n = RECSIZE - 2;
-    int c = getc(fp);
+    int c = text_getc(fp);
     if (c == 0) fatal("3392##file is binary");
     if (c != '\n' && c != EOF) fatal("3393##line too long: limit %d", RECSIZE);
     eof = c == EOF;
@@ -141,12 +190,12 @@ static int read_char_sep(char *buf, size_t *len, FILE *fp) {
 
 static int read_para(char *buf, size_t *len, FILE *fp) {
   int c;
-  while ((c = getc(fp)) == '\n') {
+  while ((c = text_getc(fp)) == '\n') {
   }
   size_t n = 0;
   while (c != EOF) {
     if (c == '\n') {
-      int d = getc(fp);
+      int d = text_getc(fp);
       if (d == '\n' || d == EOF) break;
       buf[n++] = '\n';
       if (n >= RECSIZE - 1) {
@@ -158,7 +207,7 @@ static int read_para(char *buf, size_t *len, FILE *fp) {
     }
     buf[n++] = (char)c;
     if (n >= RECSIZE - 1) break;
-    c = getc(fp);
+    c = text_getc(fp);
   }
   if (n && buf[n - 1] == '\n') --n;
   buf[n] = 0;
@@ -499,6 +548,7 @@ FILE *next_input_file() {
     }
     // large reads: fewer system calls for big inputs
     setvbuf(fp, nullptr, _IOFBF, 65536);
+    input_binary(fp);
     set_string(v_FILENAME, fname, FTAKE, strlen(fname));
     if ((v_FNR->flags & (FINT | FSTR | FREAL)) == FINT) v_FNR->ival = 0;
     else exprreduce(node_fnr_zero);
@@ -507,6 +557,7 @@ FILE *next_input_file() {
   if (!operand_seen) {
     operand_seen = 1;
     setvbuf(stdin, nullptr, _IOFBF, 65536);
+    input_binary(stdin);
     set_string(v_FILENAME, "-", FALLOC, 1);
     if ((v_FNR->flags & (FINT | FSTR | FREAL)) == FINT) v_FNR->ival = 0;
     else exprreduce(node_fnr_zero);
