@@ -160,6 +160,7 @@ extern int lex_begin_depth;   // inside a BEGIN action
 extern int lex_call_in_begin;
 extern int lex_eager_split;
 extern int lex_environ_used;
+extern int lex_fields_used;  // the program names a field ($)
 extern int lex_last_token;
 extern unsigned lex_line;
 extern unsigned lex_token_line;

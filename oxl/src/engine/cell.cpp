@@ -406,25 +406,26 @@ double text_to_real(const char *s) {
   while (*p == ' ' || *p == '\t') ++p;  // what strtod skips
   bool neg = *p == '-';
   if (*p == '+' || *p == '-') ++p;
-  uint64_t m = 0;
-  int sig = 0, scale = 0, seen = 0;
-  for (; *p >= '0' && *p <= '9'; ++p, seen = 1) {
-    if (m || *p != '0') {
-      m = m * 10 + (uint64_t)(*p - '0');
-      if (++sig > 15) return strtod(s, nullptr);
+  // digits in 32 bits while they fit (nine), then in 64
+  uint32_t m = 0;
+  uint64_t big = 0;
+  int sig = 0, scale = 0, seen = 0, point = 0;
+  for (;; ++p) {
+    unsigned d = (unsigned)*p - '0';
+    if (d > 9) {
+      if (point || *p != (unsigned char)decimal_point) break;
+      point = 1;
+      continue;
     }
-  }
-  if (*p == (unsigned char)decimal_point) {
-    for (++p; *p >= '0' && *p <= '9'; ++p, seen = 1) {
-      --scale;
-      if (m || *p != '0') {
-        m = m * 10 + (uint64_t)(*p - '0');
-        if (++sig > 15) return strtod(s, nullptr);
-      }
-    }
+    seen = 1;
+    scale -= point;
+    if (!sig && !d) continue;  // leading zeros
+    if (++sig <= 9) m = m * 10 + d;
+    else if (sig <= 15) big = (sig == 10 ? (uint64_t)m : big) * 10 + d;
+    else return strtod(s, nullptr);
   }
   if (!seen || *p == 'e' || *p == 'E' || scale < -22) return strtod(s, nullptr);
-  double x = (double)m;
+  double x = sig <= 9 ? (double)(int32_t)m : (double)(int64_t)big;
   if (scale) x /= tens[-scale];
   return neg ? -x : x;
 }

@@ -15,6 +15,8 @@ int nfields;
 char *field_ptr[MAXFIELDS + 1];
 size_t field_len[MAXFIELDS + 1];
 static char *field_buf;  // RECSIZE + 2 bytes
+// The field buffer holds a copy of the record as read, not split yet.
+static int fieldbuf_holds_record;
 FILE *main_input;
 int pending_exit;
 int next_pending;
@@ -251,6 +253,21 @@ void fs_changed() {
   }
 }
 
+// The first c in [p, end), or NULL; fields are short, so the search runs
+// inline, a word at a time (a word holds c when the word XORed with c
+// repeated has a zero byte).
+static inline const char *find_byte(const char *p, const char *end, unsigned char c) {
+  typedef unsigned word __attribute__((__may_alias__));
+  const unsigned pat = c * 0x01010101u;
+  for (; end - p >= 4; p += 4) {
+    unsigned w = *(const word *)p ^ pat;
+    if ((w - 0x01010101u) & ~w & 0x80808080u) break;
+  }
+  for (; p < end; ++p)
+    if ((unsigned char)*p == c) return p;
+  return nullptr;
+}
+
 // Splits text into fields, handing each to store (number from 1); returns
 // the count. A separator regular expression re overrides FS. text[len] is
 // a NUL byte.
@@ -303,7 +320,7 @@ int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
     }
     for (;;) {
       const char *s = p;
-      const char *q = (const char *)memchr(p, split_char, (size_t)(end - p));
+      const char *q = find_byte(p, end, (unsigned char)split_char);
       if (!q) {
         store(++n, s, (size_t)(end - s), ctx);
         break;
@@ -399,7 +416,10 @@ static void split_fields(int copied) {
   set_nf(nfields);
 }
 
-void split_record() { split_fields(0); }
+void split_record() {
+  split_fields(fieldbuf_holds_record);
+  fieldbuf_holds_record = 0;
+}
 
 Cell *get_field(long n) {
   Cell *c = alloc_cell(CONST, 0);
@@ -423,6 +443,7 @@ Cell *get_field(long n) {
 
 void set_record(const char *text, size_t len) {
   if (len > RECSIZE) fatal("53##Record too long (LIMIT: %d bytes)", RECSIZE);
+  fieldbuf_holds_record = 0;
   detach_buffer_refs();
   memmove(record, text, len);
   record[len] = 0;
@@ -576,10 +597,10 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
   } else if (fp == main_input) {
     is_main = 1;
   }
-  // With eager splitting the line goes to the field buffer as well, which
-  // the splitter would copy it to.
+  // When the program splits records, the line goes to the field buffer as
+  // well, which the splitter would copy it to.
   char *dup = nullptr;
-  if (is_record && lex_eager_split && reader == READ_LINE && buf == record) {
+  if (is_record && (lex_eager_split || lex_fields_used) && reader == READ_LINE && buf == record) {
     if (!field_buf) field_buf = (char *)xalloc(RECSIZE + 2);
     dup = field_buf;
   }
@@ -599,7 +620,8 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
       if (is_record) {
         record_len = *len;
         fields_split = 0;
-        if (lex_eager_split) split_fields(dup != nullptr);
+        fieldbuf_holds_record = dup != nullptr;
+        if (lex_eager_split) split_record();
       }
       return 1;
     }
@@ -636,6 +658,7 @@ static void run_pattern_actions(Cell *list) {
   if (phase == BEGIN || phase == END) {
     record[0] = 0;
     record_len = 0;
+    fieldbuf_holds_record = 0;
   }
   while (list) {
     Cell *item = list;
