@@ -209,7 +209,7 @@ int compile_regex_node(Cell *re);
 
 // ---- run loop and records (run.cpp)
 enum { RECSIZE = 20000, MAXFIELDS = 4000 };
-extern char record[RECSIZE + 1];
+extern char *record;  // $0: RECSIZE + 1 bytes of room, or a line in a stream's buffer
 extern size_t record_len;
 extern int fields_split;
 extern int nfields;
@@ -223,6 +223,8 @@ extern int next_pending;
 int get_record(char *buf, size_t *len, FILE *fp, int is_record);
 // Input streams are read in binary mode; the readers give text mode's bytes.
 void input_binary(FILE *fp);
+// Called before fp's buffer is refilled by another reader or freed.
+void record_leave_stream(FILE *fp);
 FILE *next_input_file();
 void split_record();
 Cell *get_field(long n);

@@ -35,6 +35,7 @@ void flush_all_output() {
 
 static int close_stream(Stream *s) {
   int rc = 0;
+  record_leave_stream(s->fp);
   if (s->fp == stdout || s->fp == stdin) {
     // "-" names the standard stream itself, which stays open
     if (s->fp == stdout) fflush(stdout);
@@ -432,12 +433,7 @@ Cell *do_getline(Cell *node) {
     }
   } else {
     size_t len = 0;
-    rc = get_record(record, &len, src ? fp : nullptr, 1);
-    if (rc == 1) {
-      record_len = len;
-      fields_split = 0;
-      if (lex_eager_split) split_record();
-    }
+    rc = get_record(nullptr, &len, src ? fp : nullptr, 1);
   }
   return new_int_const(rc);
 }

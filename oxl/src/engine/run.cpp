@@ -8,7 +8,10 @@
 #include <unistd.h>
 #include <zeb/msg.h>
 
-char record[RECSIZE + 1];
+// $0: the record buffer, or the line itself inside the input stream's buffer
+// (its newline overwritten with the NUL) when it could be left there.
+static char record_store[RECSIZE + 1];
+char *record = record_store;
 size_t record_len;
 int fields_split;
 int nfields;
@@ -160,6 +163,57 @@ static long read_run(char *buf, char *dup, size_t max, FILE *fp, int sep, int nu
   }
 }
 
+// The first newline, NUL, CR or ^Z among the n bytes at src (n when none);
+// words go whole while none of their bytes is below 0x1B. With Dup the
+// bytes before it are copied to dup.
+template <bool Dup>
+static size_t scan_line(const unsigned char *src, size_t n, char *dup) {
+  typedef unsigned word __attribute__((__may_alias__));
+  size_t i = 0;
+  for (;;) {
+    for (; i + 4 <= n; i += 4) {
+      unsigned w = *(const word *)(src + i);
+      if ((w - 0x1B1B1B1Bu) & ~w & 0x80808080u) break;
+      if (Dup) *(word *)(dup + i) = w;
+    }
+    size_t stop = i + 4 < n ? i + 4 : n;
+    for (; i < stop; ++i) {
+      unsigned b = src[i];
+      if (special_byte(b, '\n')) return i;
+      if (Dup) dup[i] = (char)b;
+    }
+    if (i >= n) return i;
+  }
+}
+
+// A line that lies whole in the stream's buffer with no byte to translate is
+// left there: *line points at it and its newline becomes the NUL. Returns 0
+// (nothing consumed) when the line needs the general reader.
+static int line_in_place(FILE *fp, char *dup, char **line, size_t *len) {
+  if (fp->cnt <= 0) return 0;
+  unsigned char *p = fp->ptr;
+  size_t k = (size_t)fp->cnt;
+  if (k > RECSIZE - 1) k = RECSIZE - 1;
+  size_t c = dup ? scan_line<true>(p, k, dup) : scan_line<false>(p, k, nullptr);
+  if (c >= k || p[c] != '\n' || c > RECSIZE - 2) return 0;
+  p[c] = 0;
+  if (dup) dup[c] = 0;
+  fp->ptr = p + c + 1;
+  fp->cnt -= (int)(c + 1);
+  *line = (char *)p;
+  *len = c;
+  return 1;
+}
+
+// $0 no longer rests on fp's buffer, which is about to be refilled or freed.
+void record_leave_stream(FILE *fp) {
+  if (record == record_store || !fp->base) return;
+  if (record < (char *)fp->base || record >= (char *)fp->end) return;
+  detach_buffer_refs();
+  memmove(record_store, record, record_len + 1);
+  record = record_store;
+}
+
 // 1 record, 0 end of stream, -1 read error
 static int read_line(char *buf, char *dup, size_t *len, FILE *fp) {
   int eof;
@@ -184,9 +238,9 @@ static int read_char_sep(char *buf, size_t *len, FILE *fp) {
   int eof;
   long n = read_run(buf, nullptr, RECSIZE - 1, fp, sep_char, 0, &eof);
   if (n < 0) n = RECSIZE - 1;  // a longer record goes on as the next one
+  if (eof && n == 0) return ferror(fp) ? -1 : 0;
   buf[n] = 0;
   *len = (size_t)n;
-  if (eof && n == 0) return ferror(fp) ? -1 : 0;
   return 1;
 }
 
@@ -212,9 +266,9 @@ static int read_para(char *buf, size_t *len, FILE *fp) {
     c = text_getc(fp);
   }
   if (n && buf[n - 1] == '\n') --n;
+  if (n == 0 && c == EOF) return ferror(fp) ? -1 : 0;
   buf[n] = 0;
   *len = n;
-  if (n == 0 && c == EOF) return ferror(fp) ? -1 : 0;
   return 1;
 }
 
@@ -445,7 +499,8 @@ void set_record(const char *text, size_t len) {
   if (len > RECSIZE) fatal("53##Record too long (LIMIT: %d bytes)", RECSIZE);
   fieldbuf_holds_record = 0;
   detach_buffer_refs();
-  memmove(record, text, len);
+  memmove(record_store, text, len);
+  record = record_store;
   record[len] = 0;
   record_len = len;
   fields_split = 0;
@@ -499,6 +554,7 @@ void set_field(long n, Cell *value) {
   }
   if (copy != local) free(copy);
   // rebuild $0
+  record = record_store;
   const char *ofs = cell_string(v_OFS);
   size_t ol = cell_strlen(v_OFS, ofs);
   size_t r = 0;
@@ -600,15 +656,24 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
   // When the program splits records, the line goes to the field buffer as
   // well, which the splitter would copy it to.
   char *dup = nullptr;
-  if (is_record && (lex_eager_split || lex_fields_used) && reader == READ_LINE && buf == record) {
-    if (!field_buf) field_buf = (char *)xalloc(RECSIZE + 2);
-    dup = field_buf;
+  if (is_record) {
+    buf = record_store;
+    if ((lex_eager_split || lex_fields_used) && reader == READ_LINE) {
+      if (!field_buf) field_buf = (char *)xalloc(RECSIZE + 2);
+      dup = field_buf;
+    }
   }
   for (;;) {
+    // $0 keeps its value when no record comes: it moves only on success
     if (is_record) detach_buffer_refs();
+    else record_leave_stream(fp);
     int rc;
+    char *line = nullptr;
     switch (reader) {
-      case READ_LINE: rc = read_line(buf, dup, len, fp); break;
+      case READ_LINE:
+        if (is_record && line_in_place(fp, dup, &line, len)) rc = 1;
+        else rc = read_line(buf, dup, len, fp);
+        break;
       case READ_CHAR: rc = read_char_sep(buf, len, fp); break;
       default: rc = read_para(buf, len, fp); break;
     }
@@ -618,6 +683,7 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
         count_up(v_FNR, node_fnr_incr);
       }
       if (is_record) {
+        record = line ? line : record_store;
         record_len = *len;
         fields_split = 0;
         fieldbuf_holds_record = dup != nullptr;
@@ -627,6 +693,7 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
     }
     if (!is_main) return rc;
     if (rc < 0) fatal_sys("3926##error reading file");
+    record_leave_stream(fp);
     if (fp != stdin) fclose(fp);
     main_input = nullptr;
     main_input = next_input_file();
@@ -656,6 +723,7 @@ void fill_environ() {
 
 static void run_pattern_actions(Cell *list) {
   if (phase == BEGIN || phase == END) {
+    record = record_store;
     record[0] = 0;
     record_len = 0;
     fieldbuf_holds_record = 0;
@@ -736,6 +804,6 @@ void run_program() {
   phase = 0;
   if (!items_need_input) run_end_and_exit(pending_exit);
   size_t len;
-  while (get_record(record, &len, nullptr, 1) == 1) run_pattern_actions(program_list);
+  while (get_record(nullptr, &len, nullptr, 1) == 1) run_pattern_actions(program_list);
   run_end_and_exit(pending_exit);
 }
