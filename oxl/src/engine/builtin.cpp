@@ -302,6 +302,34 @@ static void format_into(Out &out, Cell *args, const char *fname) {
     if (letter == 'U') letter = 'u';
     Cell *a = next_arg();
     if (!a) fatal("49##insufficient arguments to printf or sprintf");
+    // %s and %d with at most '-' and a width: the text is put directly,
+    // as the library would give it
+    if (prec < 0 && (nflags == 0 || (nflags == 1 && flags[0] == '-')) &&
+        (letter == 's' || letter == 'd' || letter == 'i')) {
+      const char *t = nullptr;
+      if (letter == 's') {
+        t = cell_string(a);
+      } else if (!(a->flags & (FREAL | FSTRREAL))) {
+        t = int_to_string(cell_int(a));
+      } else {
+        double x = cell_real(a);
+        if (x != x || (x < 2147483648.0 && x > -2147483649.0)) t = int_to_string(cell_int(a));
+      }
+      if (t) {
+        size_t tl = strlen(t);
+        size_t pad = width > 0 && (size_t)width > tl ? (size_t)width - tl : 0;
+        char *at = out.room(tl + pad);
+        if (nflags) {
+          memcpy(at, t, tl);
+          memset(at + tl, ' ', pad);
+        } else {
+          memset(at, ' ', pad);
+          memcpy(at + pad, t, tl);
+        }
+        out.n += tl + pad;
+        continue;
+      }
+    }
     char conv[64];
     char *cp = conv;
     *cp++ = '%';
