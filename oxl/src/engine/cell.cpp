@@ -573,6 +573,23 @@ void assign_cell(Cell *var, Cell *value) {
 char *element_key(Cell *subs, const char *arrayname, unsigned depth, size_t *keylen,
                   int *allocated) {
   static char small[50];
+  if (!depth && subs && !(subs->kind == LIST && (subs->flags & FNONTOK))) {
+    // one subscript of a global array: its value first, then the name is
+    // put together at once
+    Cell *v = exprreduce(subs);
+    if (v->kind == PARAM) v = v->link;
+    if (v->kind == ARRAY) fatal("3930##array \"%S\" cannot be used as a scalar", v->name);
+    char *t = cell_string(v);
+    size_t tl = cell_strlen(v, t), an = strlen(arrayname), n = an + 1 + tl;
+    char *key = n < sizeof small ? small : (char *)xalloc(n + 1);
+    memcpy(key, arrayname, an);
+    key[an] = ']';
+    memcpy(key + an + 1, t, tl);
+    key[n] = 0;
+    *keylen = n;
+    *allocated = key != small;
+    return key;
+  }
   char local[256];
   char *buf = local;
   size_t cap = sizeof local, n = 0;
