@@ -534,6 +534,15 @@ void set_int(Cell *var, long n) {
 
 void assign_cell(Cell *var, Cell *value) {
   if (var == value) return;
+  if ((value->flags & (FINT | FREAL | FSTR)) == FINT && !(var->flags & FALLOC) &&
+      var != v_RS && var != v_FS) {
+    // an integer into a variable that owns no string: the common count
+    var->flags = (uint16_t)((var->flags & (FSPECIAL | FINARRAY | FISLOCAL)) |
+                            (value->flags & ~(FSPECIAL | FINARRAY | FLOCAL | FALLOC | FBUFREF |
+                                              FNONTOK | FISLOCAL)));
+    var->ival = value->ival;
+    return;
+  }
   if ((var == v_RS || var == v_FS) && (var->flags & FSPECIAL)) {
     char *s = cell_string(value);
     size_t n = cell_strlen(value, s);

@@ -325,8 +325,8 @@ static inline const char *find_byte(const char *p, const char *end, unsigned cha
 // Splits text into fields, handing each to store (number from 1); returns
 // the count. A separator regular expression re overrides FS. text[len] is
 // a NUL byte.
-int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
-                    int (*store)(int n, const char *s, size_t len, void *), void *ctx) {
+template <class Store>
+static int split_with(const char *text, size_t len, int mode, int ch, regex_t *re, Store store) {
   int n = 0;
   const char *p = text, *end = text + len;
   if (mode < 0) {
@@ -362,24 +362,24 @@ int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
         if (*q || q >= e) break;
         ++q;
       }
-      if (store(++n, (const char *)s, (size_t)(q - s), ctx)) return n;
+      if (store(++n, (const char *)s, (size_t)(q - s))) return n;
     }
   } else if (mode == SPLIT_CHAR) {
     if (len == 0) return 0;
     if (split_char < 0) {
       // empty FS: every character is a field
       for (; p < end; ++p)
-        if (store(++n, p, 1, ctx)) return n;
+        if (store(++n, p, 1)) return n;
       return n;
     }
     for (;;) {
       const char *s = p;
       const char *q = find_byte(p, end, (unsigned char)split_char);
       if (!q) {
-        store(++n, s, (size_t)(end - s), ctx);
+        store(++n, s, (size_t)(end - s));
         break;
       }
-      if (store(++n, s, (size_t)(q - s), ctx)) return n;
+      if (store(++n, s, (size_t)(q - s))) return n;
       p = q + 1;
     }
   } else {
@@ -391,7 +391,7 @@ int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
     for (;;) {
       int rc = search <= end ? regexec(re, search, 10, m, flags) : 1;
       if (rc == 1) {
-        store(++n, field, (size_t)(end - field), ctx);
+        store(++n, field, (size_t)(end - field));
         break;
       }
       if (rc != 0) {
@@ -403,24 +403,30 @@ int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
       if (me == ms) {
         // an empty match separates nothing: search again one further on
         if (ms >= end) {
-          store(++n, field, (size_t)(end - field), ctx);
+          store(++n, field, (size_t)(end - field));
           break;
         }
         search = ms + 1;
         flags = REG_NOTBOL;
         continue;
       }
-      if (store(++n, field, (size_t)(ms - field), ctx)) return n;
+      if (store(++n, field, (size_t)(ms - field))) return n;
       field = search = me;
       flags = REG_NOTBOL;
       if (me >= end) {
         // a trailing separator gives one empty last field
-        store(++n, field, 0, ctx);
+        store(++n, field, 0);
         break;
       }
     }
   }
   return n;
+}
+
+int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
+                    int (*store)(int n, const char *s, size_t len, void *), void *ctx) {
+  return split_with(text, len, mode, ch, re,
+                    [&](int n, const char *s, size_t k) { return store(n, s, k, ctx); });
 }
 
 static size_t fbuf_used;
@@ -463,7 +469,8 @@ static void split_fields(int copied) {
   } else {
     if (!copied) memcpy(field_buf, record, record_len + 1);
     fbuf_used = record_len + 1;
-    nfields = split_text_mode(field_buf, record_len, -1, 0, nullptr, note_field, nullptr);
+    nfields = split_with(field_buf, record_len, -1, 0, nullptr,
+                         [](int n, const char *s, size_t len) { return note_field(n, s, len, nullptr); });
     for (int i = 1; i <= nfields; ++i) field_ptr[i][field_len[i]] = 0;
   }
   fields_split = 1;
