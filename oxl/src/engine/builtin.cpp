@@ -745,16 +745,27 @@ static Cell *substitute(Cell *args, Cell *node, int global) {
   Place place = place_of(target);
   Cell *cur = place_value(place);
   if (cur->kind == ARRAY) fatal("3930##array \"%S\" cannot be used as a scalar", cur->name);
-  char *result = nullptr;
+  // A result up to a record's size is made in a buffer of our own (the value
+  // is copied where it goes); only a longer one takes the growing heap buffer.
+  static char fixed[RECSIZE + 2];
+  const char *text = cell_string(cur);
   int which = global ? 0 : 1;
-  int rc = m_regsubst(re, repl, cell_string(cur), &result, 256, &which);
-  if (repl != replbuf) free(repl);
-  if (rc == 11) {
-    free(result);
-    nomem();
+  int rc = m_regsub(re, repl, text, fixed, sizeof fixed, &which);
+  Cell *nv;
+  if (rc == REG_ESPACE) {
+    char *result = nullptr;
+    which = global ? 0 : 1;
+    rc = m_regsubst(re, repl, text, &result, 256, &which);
+    if (rc == REG_ESPACE) {
+      free(result);
+      nomem();
+    }
+    nv = new_string_const(result, FTAKE, rc == 0 || rc == 1 ? strlen(result) : 0);
+  } else {
+    nv = new_string_const(fixed, 0, strlen(fixed));
   }
+  if (repl != replbuf) free(repl);
   if (rc != 0 && rc != 1) fatal("69##regular expression error");
-  Cell *nv = new_string_const(result, FTAKE, strlen(result));
   place_store(place, nv);
   return new_int_const(rc == 0 ? which : 0);
 }
