@@ -27,9 +27,13 @@ q!"
   "load, delete half, undo|1,${half}d
 u
 q!"
+  "%s/e/E/g, w, u|%s/e/E/g
+w
+u
+q!"
+  "g/a/s//A/|g/a/s//A/
+q!"
 )
-# Works added by later parts of the editor append themselves here.
-[ -f "$top/bench/quavw/works.sh" ] && . "$top/bench/quavw/works.sh"
 
 measure() {  # measure SCRIPTFILE COMMAND... -> "seconds peak_kb"
   local script=$1; shift
