@@ -766,6 +766,13 @@ static Cell *substitute(Cell *args, Cell *node, int global) {
   }
   if (repl != replbuf) free(repl);
   if (rc != 0 && rc != 1) fatal("69##regular expression error");
+  // The field's value read above is not used again: it need not be kept
+  // (copied) when the record changes.
+  if (cur->flags & FBUFREF) {
+    cur->str = uninit_text;
+    cur->len = 0;
+    cur->flags = FSTR;
+  }
   place_store(place, nv);
   return new_int_const(rc == 0 ? which : 0);
 }
