@@ -139,18 +139,22 @@ int take_input(unsigned char *p, unsigned n, bool may_pause, int *why) {
   return (int)m;
 }
 
+// The code of `width` bits at the group's bit offset, least significant
+// bit first; the offset moves past it.
+inline int take_code() {
+  unsigned o = bit_offset;
+  const unsigned char *b = group + (o >> 3);
+  unsigned v = (unsigned)b[0] | (unsigned)b[1] << 8 | (unsigned)b[2] << 16;
+  bit_offset = o + width;
+  return (int)((v >> (o & 7)) & ((1u << width) - 1));
+}
+
 // The next code, or kEnd, kPause (only when may_pause), kFail. The common
 // case (a code inside the current group) is taken inline by expand_read.
 int next_code(bool may_pause) {
   for (;;) {
     bool change = clear_flag || free_code > maxcode;
-    if (!change && group_bits >= bit_offset + (unsigned)width) {
-      unsigned o = bit_offset;
-      const unsigned char *b = group + (o >> 3);
-      unsigned v = (unsigned)b[0] | (unsigned)b[1] << 8 | (unsigned)b[2] << 16;
-      bit_offset = o + width;
-      return (int)((v >> (o & 7)) & ((1u << width) - 1));
-    }
+    if (!change && group_bits >= bit_offset + (unsigned)width) return take_code();
     int why = 0;
     if (short_state) {
       // The group lacks bytes: they come next in the stream, whether its
@@ -285,12 +289,8 @@ int expand_read(void *buf, int n) {
   }
   while (made < want) {
     int code;
-    unsigned o = bit_offset;
-    if (!clear_flag && free_code <= maxcode && group_bits >= o + (unsigned)width) {
-      const unsigned char *b = group + (o >> 3);
-      unsigned v = (unsigned)b[0] | (unsigned)b[1] << 8 | (unsigned)b[2] << 16;
-      bit_offset = o + width;
-      code = (int)((v >> (o & 7)) & ((1u << width) - 1));
+    if (!clear_flag && free_code <= maxcode && group_bits >= bit_offset + (unsigned)width) {
+      code = take_code();
     } else {
       code = next_code(made > 0);
       if (code == kPause) break;
