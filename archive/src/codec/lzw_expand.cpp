@@ -86,22 +86,24 @@ unsigned char *grow_stack(unsigned char *p) {
   return stack + stack_size - used;
 }
 
-bool get_tables(unsigned entries) {
-  if (prefix && table_size >= entries) return true;
+void free_tables() {
   free(prefix);
   free(suffix);
   free(lengths);
+  prefix = nullptr;
+  suffix = nullptr;
+  lengths = nullptr;
+  table_size = 0;
+}
+
+bool get_tables(unsigned entries) {
+  if (prefix && table_size >= entries) return true;
+  free_tables();
   prefix = (unsigned short *)malloc(entries * sizeof *prefix);
   suffix = (unsigned char *)malloc(entries);
   lengths = (unsigned short *)malloc(entries * sizeof *lengths);
   if (!prefix || !suffix || !lengths) {
-    free(prefix);
-    free(suffix);
-    free(lengths);
-    prefix = nullptr;
-    suffix = nullptr;
-    lengths = nullptr;
-    table_size = 0;
+    free_tables();
     return false;
   }
   table_size = entries;
@@ -387,17 +389,12 @@ int expand_close(int keep) {
     return -1;
   }
   if (!keep) {
-    free(prefix);
-    free(suffix);
-    free(lengths);
+    free_tables();
     free(stack);
     free(inbuf);
-    prefix = nullptr;
-    suffix = nullptr;
-    lengths = nullptr;
     stack = nullptr;
     inbuf = nullptr;
-    table_size = stack_size = 0;
+    stack_size = 0;
   }
   lzw_open = false;
   pending_len = 0;
