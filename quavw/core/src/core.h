@@ -181,6 +181,7 @@ void begin_line_output(void);
 void reset_line_output(void);
 void end_screen_for_output(void);
 void draw_line(int row, int32_t line, const char *text);
+void redraw_window_at(uint32_t top);
 int display_column(const char *text, const char *end);
 void move_to_column(int column);
 int image_length(const char *text);
@@ -253,6 +254,7 @@ cursor_pair execute_buffer(key_code key, int count);
 int insert_previous(void);
 char *unescape(char *text, int escape, const char *delimiters);
 int recording_at_start(void);
+const char *recorded_text(void);
 void trim_recording(int n);
 extern int replaying;          // "." is replaying its keys
 extern int repeat_key_recorded;
@@ -262,6 +264,9 @@ extern int expansions_this_key;
 void tag_command(char *name, int force);
 void tag_init(void);
 cursor_pair tag_word_command(key_code key, int count);
+cursor_pair window_line_command(key_code key, int count);
+cursor_pair mark_command(key_code key, int count);
+cursor_pair find_command_key(key_code key, int count);
 
 // ---------------------------------------------------------------- helpers
 static inline int is_blank(int c) { return c == ' ' || c == '\t'; }

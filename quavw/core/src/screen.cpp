@@ -354,6 +354,20 @@ void redraw_window(void) {
   if (visual_state.held_line == cursor) held_extent = line_extent(visual_state.held_text);
 }
 
+// The window from a given top line, the cursor left where it is.
+void redraw_window_at(uint32_t top) {
+  if (!curses_up) return;
+  if (line_count() == 0) ensure_one_line();
+  store_held_line();
+  visual_state.pending = 0;
+  uint32_t n = line_count();
+  if (top < 1) top = 1;
+  if (top > n) top = n;
+  visual_state.top_line = top;
+  lay_out(top);
+  drawn_count = n;
+}
+
 int redraw_line(int old_extent) {
   uint32_t line = visual_state.held_line;
   int ext = line_extent(visual_state.held_text);

@@ -38,13 +38,25 @@ WINDOW *make_window(int rows, int cols) {
   return w;
 }
 
-void to_grid(WINDOW *w) {
-  for (int r = 0; r <= w->maxy && r < term_rows; ++r)
-    for (int c = 0; c <= w->maxx && c < term_cols; ++c) {
-      chtype ch = w->line[r][c] & A_CHARTEXT;
+// The virtual screen: what refreshes of windows have left to show.
+chtype *virt;
+int virt_row, virt_col;
+
+void to_virtual(WINDOW *w) {
+  for (int r = 0; r <= w->maxy && w->begy + r < LINES; ++r)
+    for (int c = 0; c <= w->maxx && w->begx + c < COLS; ++c)
+      virt[(size_t)(w->begy + r) * COLS + w->begx + c] = w->line[r][c];
+  virt_row = w->begy + w->cury;
+  virt_col = w->begx + w->curx;
+}
+
+void to_grid() {
+  for (int r = 0; r < LINES && r < term_rows; ++r)
+    for (int c = 0; c < COLS && c < term_cols; ++c) {
+      chtype ch = virt[(size_t)r * COLS + c] & A_CHARTEXT;
       term_grid[(size_t)r * term_cols + c] = (unsigned char)(ch ? ch : ' ');
     }
-  term_move(w->cury, w->curx);
+  term_move(virt_row, virt_col);
 }
 
 void minimize(int sig) { minimize_main_window(sig); }
@@ -56,7 +68,10 @@ WINDOW *initscr(void) {
   COLS = term_cols;
   stdscr = make_window(LINES, COLS);
   curscr = make_window(LINES, COLS);
-  if (!stdscr || !curscr) {
+  virt = (chtype *)malloc((size_t)LINES * COLS * sizeof(chtype));
+  if (virt)
+    for (int i = 0; i < LINES * COLS; ++i) virt[i] = ' ';
+  if (!stdscr || !curscr || !virt) {
     fputs(resolve_text("3139##Failed to allocate required memory.\n"), stderr);
     exit(1);
   }
@@ -158,7 +173,7 @@ int winsch(WINDOW *win, chtype ch) {
 }
 
 int wnoutrefresh(WINDOW *win) {
-  (void)win;
+  if (win != curscr) to_virtual(win);
   return OK;
 }
 
@@ -167,12 +182,12 @@ int doupdate(void) {
     ended = 0;
     term_set_mode(&prog_mode);
   }
-  to_grid(stdscr);
+  to_grid();
   return OK;
 }
 
 int wrefresh(WINDOW *win) {
-  (void)win;
+  wnoutrefresh(win);
   return doupdate();
 }
 
