@@ -219,6 +219,7 @@ extern int last_buffer_name;
 extern int change_column;
 extern int undo_column;
 extern int remembered_indent;
+extern int cut_within_line, cut_whole_lines;
 struct yank_buffer *buffer_of(int name);
 int buffer_name_of(const struct yank_buffer *b);
 uint32_t cut_range(int op, uint32_t sline, int scol, uint32_t eline, int ecol,

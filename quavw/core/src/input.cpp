@@ -278,8 +278,10 @@ void input_loop(int limit) {
     }
     key_code k = mapped_read_key(1);
     char *t = visual_state.held_text;
-    if (k >= 0 && k < 256 && k != 22 && k >= ' ' && !isalnum(k) && held_cursor > t &&
-        isalnum((unsigned char)held_cursor[-1]))
+    // A word ends at a character that is no letter or digit, and at ESC and
+    // Return, which end the input or the line.
+    if (k >= 0 && k < 256 && k != 22 && (k >= ' ' || k == 27 || k == 13) && !isalnum(k) &&
+        held_cursor > t && isalnum((unsigned char)held_cursor[-1]))
       k = expand_abbreviation(k, t, &held_cursor);
     bool was_first = first;
     first = false;

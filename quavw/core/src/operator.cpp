@@ -104,11 +104,9 @@ cursor_pair apply_operator(int op, uint32_t sline, int scol, uint32_t eline, int
     remembered_indent = -1;
     return visual_cursor();
   }
-  bool whole = kind == 2 || (kind == 0 && scol == 0 && ecol == 0 && eline > sline) ||
-               (kind == 4 && eline >= line_count() && buffer_empty == 0 && false);
+  bool whole = cut_whole_lines != 0;
   if (op == 'y') {
     remembered_indent = -1;
-    if (whole) return make_cursor(sline, (uint32_t)scol);
     return make_cursor(sline, (uint32_t)scol);
   }
   if (op == 'd') {
@@ -117,10 +115,8 @@ cursor_pair apply_operator(int op, uint32_t sline, int scol, uint32_t eline, int
     uint32_t n = line_count();
     if (line > n) line = n;
     if (line < 1) line = 1;
-    if (whole || sline != eline) {
-      if (visual_state.held_line != line) load_line(line);
-      if (whole) return make_cursor(line, first_nonblank(line));
-    }
+    if (visual_state.held_line != line) load_line(line);
+    if (whole) return make_cursor(line, first_nonblank(line));
     int len = (int)strlen(line_text(line));
     int col = scol < len ? scol : (len ? len - 1 : 0);
     want_column(line_text(line), col);
@@ -131,7 +127,7 @@ cursor_pair apply_operator(int op, uint32_t sline, int scol, uint32_t eline, int
   if (whole && line_count() && !buffer_empty) {
     visual_state.cursor_line = line <= line_count() ? line : line_count();
     c = start_input('Z', -1);
-  } else if (sline == eline && !whole) {
+  } else if (cut_within_line) {
     visual_state.cursor_line = sline;
     if (visual_state.held_line != sline) load_line(sline);
     held_cursor = visual_state.held_text + scol;

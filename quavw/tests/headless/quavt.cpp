@@ -159,6 +159,13 @@ char *prompt_line(int prompt) {
     if (n >= 127) break;
   }
   log_event("prompt %c", prompt);
+  // The line is typed into the front end's own field, not the console.
+  struct term_settings keep = term_mode, quiet = {false, false, true, false};
+  term_set_mode(&quiet);
+  struct restore {
+    struct term_settings m;
+    ~restore() { term_set_mode(&m); }
+  } back{keep};
   for (;;) {
     key_code k = term_read_key();
     if (k < 0) return 0;
