@@ -191,6 +191,7 @@ void delete_char(void);
 void delete_chars(int n);
 void quit_visual_mode(void);
 void held_changed(void);
+void clamp_held_cursor(void);
 extern uint32_t held_text_offset;
 extern int held_count_when_drawn;
 

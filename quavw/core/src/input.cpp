@@ -72,6 +72,7 @@ void abandon_input() {
 
 // Inserts (or in replace mode overwrites) one character at the cursor.
 void put_char(int c) {
+  clamp_held_cursor();
   char *t = visual_state.held_text;
   if (overwrite_limit == 9999 && *held_cursor) {
     int at = cursor_offset();
@@ -277,6 +278,7 @@ void input_loop(int limit) {
       }
     }
     key_code k = mapped_read_key(1);
+    clamp_held_cursor();
     char *t = visual_state.held_text;
     // A word ends at a character that is no letter or digit, and at ESC and
     // Return, which end the input or the line.
@@ -510,9 +512,14 @@ cursor_pair replace_char(key_code key, int count) {
     stop_repeat();
     return visual_cursor();
   }
+  clamp_held_cursor();
   int at = cursor_offset();
   int len = (int)strlen(t);
   if (n > len - at) n = len - at;
+  if (n <= 0) {
+    stop_repeat();
+    return beep_key(key, count);
+  }
   if (k == 13 || k == 10) {
     memmove(held_cursor, held_cursor + n, (size_t)(len - at - n + 1));
     held_changed();
@@ -532,6 +539,7 @@ cursor_pair toggle_case(key_code key, int count) {
   if (!replaying) start_repeat(key, count);
   store_held_line();
   ltsave(visual_state.cursor_line);
+  clamp_held_cursor();
   char *t = visual_state.held_text;
   int at = cursor_offset();
   int len = (int)strlen(t);

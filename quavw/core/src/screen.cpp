@@ -221,7 +221,15 @@ void held_changed(void) {
   visual_state.pending = 1;
 }
 
+// The editing position within the held line's text.
+void clamp_held_cursor(void) {
+  char *t = visual_state.held_text;
+  size_t len = strlen(t);
+  if (held_cursor < t || held_cursor > t + len) held_cursor = held_cursor < t ? t : t + len;
+}
+
 int insert_char(int c) {
+  clamp_held_cursor();
   char *t = visual_state.held_text;
   int len = (int)strlen(t);
   if (len >= line_limit) {
@@ -235,6 +243,7 @@ int insert_char(int c) {
 }
 
 void delete_chars(int n) {
+  clamp_held_cursor();
   int left = (int)strlen(held_cursor);
   if (n > left) n = left;
   if (n <= 0) return;
