@@ -99,6 +99,7 @@ int is_command_end(int c);
 char *skip_plus_command(char *text);
 extern char *plus_text;   // the word after "+", NULL none
 void buffer_unpin_all(void);
+void temp_file_ends(uint32_t out[4]);   // the next append offset of each file
 char *skip_blanks(char *p);
 char *common_tail(char *p);
 char *check_end(char *p);

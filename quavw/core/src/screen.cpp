@@ -119,7 +119,8 @@ int display_column(const char *text, const char *end) {
 
 int line_extent(const char *text) {
   int w = 0;
-  for (const char *p = text; *p; ++p) w += char_width((unsigned char)*p, w);
+  for (const unsigned char *p = (const unsigned char *)text; *p; ++p)
+    w += (*p >= ' ' && *p < 127 && !opt_native) ? 1 : char_width(*p, w);
   int cols = COLS > 0 ? COLS : 80;
   int v = w + (opt_number ? 8 : 0) - (opt_list ? 0 : 1);
   if (v < 0) v = 0;
@@ -142,7 +143,6 @@ int waddch(WINDOW *win, chtype ch) {
   }
   int y = win->cury, x = win->curx;
   win->line[y][x] = (ch & A_CHARTEXT) | (ch & A_ATTRIBUTES) | win->attrs;
-  if (win->firstch[y] > x || win->lastch[y] < 0) win->firstch[y] = (int16_t)x;
   win->firstch[y] = 0;
   win->lastch[y] = win->maxx;
   ++win->curx;
@@ -306,6 +306,12 @@ void draw_line(int row, int32_t line, const char *text) {
   int col = 0;
   int ts = tab_stop();
   for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
+    if (*p >= ' ' && *p < 127) {
+      selection_next_cell();
+      waddch(stdscr, *p);
+      ++col;
+      continue;
+    }
     if (*p == '\t' && !opt_list) {
       int w = ts - col % ts;
       for (int i = 0; i < w; ++i) {

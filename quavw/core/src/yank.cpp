@@ -256,8 +256,9 @@ uint32_t cut_range(int op, uint32_t sline, int scol, uint32_t eline, int ecol,
     set_busy(0);
   }
   report_count(op, lines);
-  // A change within a line draws over the old text while it is typed.
-  if (screen_mode != SM_LINE && curses_up && !(op == 'c' && cut_within_line)) redraw_window();
+  // Within a line only the held line is drawn again (by the visual loop),
+  // and a change draws over the old text while it is typed.
+  if (screen_mode != SM_LINE && curses_up && !cut_within_line) redraw_window();
   return cursor;
 }
 

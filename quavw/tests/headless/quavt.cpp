@@ -321,6 +321,9 @@ void selection_end_line(void) {}
 void clear_selection(key_code) {}
 
 void destroy_editor_windows(void) {
+  uint32_t ends[4];
+  temp_file_ends(ends);
+  log_event("temporary files: text %u, lines %u, yank %u", ends[0], ends[1], ends[2]);
   if (log_file) {
     fclose(log_file);
     log_file = 0;
