@@ -208,8 +208,10 @@ int wrap_line(int start) {
   int keep = at - (b + 1);  // the cursor's place in the word that moves
   int e = b;
   while (e > 0 && is_blank(t[e - 1])) --e;
-  memmove(t + e, t + b, strlen(t + b) + 1);
+  // The blanks between the last word and the one that moves go.
+  memmove(t + e, t + b + 1, strlen(t + b + 1) + 1);
   held_cursor = t + e;
+  held_changed();
   open_line();
   held_cursor += keep;
   return 1;
@@ -322,8 +324,8 @@ void input_loop(int limit) {
       continue;
     }
     if (k == 13 || k == 10) {
-      changed_by_input = true;
       open_line();
+      changed_by_input = false;
       input_start = cursor_offset();
       if (overwrite_limit != 9999) overwrite_limit = -1;
       continue;

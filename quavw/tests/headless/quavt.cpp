@@ -218,7 +218,7 @@ cursor_pair stop_command(key_code, int) {
 void minimize_main_window(int) { log_event("minimize"); }
 int pump_messages(void) { return 0; }
 
-void set_caret_size(int percent) { log_event("caret %d", percent); }
+void set_caret_size(int percent) { log_event("caret %d input %d", percent, input_mode); }
 
 void init_shell_option(void) {
   const char *s = getenv("SHELL");
