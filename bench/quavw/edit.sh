@@ -7,10 +7,8 @@
 set -eu
 . "$(dirname "$0")/../common.sh"
 lines=${1:-100000}
-command -v vim >/dev/null || sudo apt-get install -y vim >/dev/null
-bench_build quavt
-dir=$build/bench/quavw
-mkdir -p "$dir" "$dir/tmp"
+. "$top/bench/quavw/lib.sh"
+mkdir -p "$dir/tmp"
 text=$dir/edit-$lines.txt
 [ -f "$text" ] || python3 - "$text" "$lines" <<'PY'
 import sys
@@ -19,28 +17,12 @@ with open(out, "w") as f:
     for i in range(n):
         f.write("line %d of the text to edit\n" % i)
 PY
-win() { printf 'Z:%s' "$1" | tr / '\\'; }
 python3 - "$dir" "$lines" <<'PY'
 import sys
 d, n = sys.argv[1], int(sys.argv[2])
 open(d + "/keys-x", "w").write("0xj" * n + "ZZ")
 open(d + "/keys-a", "w").write("A;<Esc>j" * n + "ZZ")
 PY
-
-best() {  # best SETUP CMD... -> seconds (SETUP runs before each round)
-  local setup=$1; shift
-  local b=""
-  for round in 1 2 3; do
-    eval "$setup"
-    local t0 t1 s
-    t0=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || true
-    t1=$(date +%s.%N)
-    s=$(echo "$t1 - $t0" | bc)
-    if [ -z "$b" ] || [ "$(echo "$s < $b" | bc)" = 1 ]; then b=$s; fi
-  done
-  echo "$b"
-}
 
 printf '%-30s %10s %10s %8s %10s %s\n' work "quavt s" "vim s" ratio "same" "temp growth"
 for w in x a; do

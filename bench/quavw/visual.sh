@@ -6,10 +6,7 @@
 set -eu
 . "$(dirname "$0")/../common.sh"
 lines=${1:-100000}
-command -v vim >/dev/null || sudo apt-get install -y vim >/dev/null
-bench_build quavt
-dir=$build/bench/quavw
-mkdir -p "$dir"
+. "$top/bench/quavw/lib.sh"
 text=$dir/visual-$lines.txt
 [ -f "$text" ] || python3 - "$text" "$lines" <<'PY'
 import sys
@@ -18,20 +15,7 @@ with open(out, "w") as f:
     for i in range(n):
         f.write(("line %d with MARK in it\n" if i % 10 == 9 else "line %d of plain text here\n") % i)
 PY
-win() { printf 'Z:%s' "$1" | tr / '\\'; }
 
-best() {  # best CMD... -> seconds
-  local b=""
-  for round in 1 2 3; do
-    local t0 t1 s
-    t0=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || true
-    t1=$(date +%s.%N)
-    s=$(echo "$t1 - $t0" | bc)
-    if [ -z "$b" ] || [ "$(echo "$s < $b" | bc)" = 1 ]; then b=$s; fi
-  done
-  echo "$b"
-}
 
 python3 - "$dir" <<'PY'
 import sys
@@ -48,8 +32,8 @@ for w in scroll search; do
     name="10,000 n over every tenth line"
     vimkeys='exe "normal! /MARK\<CR>" . repeat("n", 10000)'
   fi
-  q=$(best env -u SHELL QUAVT_KEYS="$(win "$dir/keys-$w")" LINES=25 COLUMNS=80 \
+  q=$(best "" env -u SHELL QUAVT_KEYS="$(win "$dir/keys-$w")" LINES=25 COLUMNS=80 \
       "$top/tests/harness/winerun" "$build/bin/quavt.exe" "$(win "$text")")
-  v=$(best vim -es -u NONE -i NONE -n -c "$vimkeys" -c 'q!' "$text")
+  v=$(best "" vim -es -u NONE -i NONE -n -c "$vimkeys" -c 'q!' "$text")
   printf '%-34s %10.2f %10.2f %8.2f\n' "$name" "$q" "$v" "$(echo "$q / $v" | bc -l)"
 done

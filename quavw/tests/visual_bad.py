@@ -4,33 +4,14 @@ maps and abbreviations that feed themselves, buffers executed that are
 empty or huge. Nothing may crash or hang; the file stays as it was."""
 import os
 import random
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quavt import run, Checks, leftovers, winpath  # noqa: E402
+from quavt import run, Checks, case_maker, get, leftovers, put, winpath  # noqa: E402
 
 c = Checks()
-top = os.path.join(os.getcwd(), "visual-bad")
-shutil.rmtree(top, ignore_errors=True)
-os.makedirs(top)
+case = case_maker("visual-bad")
 KEYS = int(os.environ.get("QUAVT_FUZZ_KEYS", "100000"))
-
-
-def case(name):
-    d = os.path.join(top, name)
-    os.makedirs(d)
-    return d
-
-
-def put(d, name, data):
-    with open(os.path.join(d, name), "wb") as f:
-        f.write(data)
-
-
-def get(d, name):
-    with open(os.path.join(d, name), "rb") as f:
-        return f.read()
 
 
 def keyfile(keys):

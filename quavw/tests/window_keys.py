@@ -6,22 +6,14 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "window", "tests"))
 import winharness as wh  # noqa: E402,F401
 from qwin import run_parts, check, until  # noqa: E402
+from quavt import get, put  # noqa: E402
 
 HOOK = "env=ZEB_TEST_HOOK=1"
 NAMES = iter(range(1000))
-
-
-def write(s, name, data):
-    with open(os.path.join(s.workdir, name), "wb") as f:
-        f.write(data)
-
-
-def read(s, name):
-    with open(os.path.join(s.workdir, name), "rb") as f:
-        return f.read()
 
 
 def quote(keys):
@@ -67,18 +59,18 @@ def edit(s, d):
     """Key scripts with the file's bytes after ZZ."""
     for i, (text, keys, want) in enumerate(SCRIPTS):
         f = "e%d.txt" % i
-        write(s, f, text)
+        put(s.workdir, f, text)
         name = session(d, f, lambda h, f=f: f in h.text or h.find("~") >= 0 or h.row(0) != "")
         d.step("char $con %s" % quote(keys))
         st = d.value("exit %s timeout=20000" % name)
-        got = read(s, f)
+        got = get(s.workdir, f)
         check(st == "0" and got == want, "keys %r on %r: status %s, file %r, not %r" % (keys, text, st, got, want))
 
 
 def screen(s, d):
     """What the console shows: "~" rows past the end, "$" of a change,
     the cursor after named keys, and an unchanged file left alone by ZZ."""
-    write(s, "s.txt", b"foo   bar\nsecond\n")
+    put(s.workdir, "s.txt", b"foo   bar\nsecond\n")
     mtime = os.stat(os.path.join(s.workdir, "s.txt")).st_mtime_ns
     name = session(d, "s.txt", lambda h: h.row(0).startswith("foo"))
     h = until(d, "$con", lambda h: h.row(1) == "second" and h.row(2) == "~", "two lines and ~ rows")

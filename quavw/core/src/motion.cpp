@@ -111,26 +111,16 @@ bool word_step(int key, place &p) {
       if (!step_forward(p)) return true;
     return true;
   }
-  if (key == 'e' || key == 'E') {
-    if (!step_forward(p)) return false;
-    while (cls(p) == BLANK)
-      if (!step_forward(p)) return true;
-    int k = cls(p);
-    for (;;) {
-      place q = p;
-      if (!step_forward(q) || cls(q) != k) break;
-      p = q;
-    }
-    return true;
-  }
-  // b and B
-  if (!step_back(p)) return false;
+  // e goes forward and b back alike: off the character, over blanks, then
+  // to the far end of the run of one class.
+  auto step = key == 'e' || key == 'E' ? step_forward : step_back;
+  if (!step(p)) return false;
   while (cls(p) == BLANK)
-    if (!step_back(p)) return true;
+    if (!step(p)) return true;
   int k = cls(p);
   for (;;) {
     place q = p;
-    if (!step_back(q) || cls(q) != k) break;
+    if (!step(q) || cls(q) != k) break;
     p = q;
   }
   return true;
