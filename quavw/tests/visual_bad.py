@@ -34,7 +34,7 @@ named = [0x100026, 0x100028, 0x100025, 0x100027, 0x100021, 0x100022, 0x100024, 0
 refused = set(b":!ZQ") | {26, 29}
 rng = random.Random(20261219)
 fixtures = {
-    "long": b"".join((b"w%d " % i) * 2000 + b"\n" for i in range(3)) + b"end\n",
+    "long": b"".join((b"w%d " % i) * 3400 + b"\n" for i in range(3)) + b"end\n",  # 10,200 bytes
     "tabs": b"\t\ta\tb\t\n" * 50,
     "controls": bytes(range(1, 32)).replace(b"\n", b"") * 3 + b"\n" + bytes(range(128, 256)) + b"\nx\n",
 }
