@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <regex.h>
 #include <zeb/locale.h>
 #include <zeb/regex.h>
@@ -80,6 +81,19 @@ struct Cell {
   Cell *bprev;  // previous cell in the bucket (NULL at the head)
   Cell *inext;  // next cell in the name index chain; locals: the cell stood for
   char name[8];
+};
+
+// A text being put together: a buffer on the caller's stack (local, cap
+// bytes) that moves to the heap when it grows.
+struct TextBuf {
+  char *buf;
+  size_t n, cap;
+  char *local;
+  char *room(size_t k);  // room for k more bytes (and a NUL) at buf + n
+  void put(const char *s, size_t k) {
+    memcpy(room(k), s, k);
+    n += k;
+  }
 };
 
 // ---- cells, symbols, values (cell.cpp)

@@ -169,30 +169,6 @@ void do_printf(Cell *node) {
 
 // ---- formatting
 
-// The text being formatted: a buffer on the caller's stack that moves to
-// the heap when it grows.
-struct Out {
-  char *buf;
-  size_t n, cap;
-  char *local;
-  char *room(size_t k) {
-    if (n + k + 1 > cap) {
-      if (k > 0x3FFFFFFF || n > 0x3FFFFFFF) nomem();  // beyond any heap
-      size_t ncap = (n + k + 1) * 2;
-      char *nb = (char *)xalloc(ncap);
-      memcpy(nb, buf, n);
-      if (buf != local) free(buf);
-      buf = nb;
-      cap = ncap;
-    }
-    return buf + n;
-  }
-  void put(const char *s, size_t k) {
-    memcpy(room(k), s, k);
-    n += k;
-  }
-};
-
 // Byte classes of a conversion: its letters, and the flags.
 enum { PF_LETTER = 1, PF_FLAG = 2 };
 static const unsigned char *pf_class() {
@@ -206,7 +182,7 @@ static const unsigned char *pf_class() {
 
 // printf's text not yet written: a report that ends the program meanwhile
 // writes it first, as it would have been written piece by piece.
-static Out *pending_out;
+static TextBuf *pending_out;
 static FILE *pending_fp;
 
 void write_pending_output() {
@@ -223,7 +199,7 @@ static char *put_decimal(char *p, long n) {
 }
 
 // Formats the argument list (the first argument is the format) into out.
-static void format_into(Out &out, Cell *args, const char *fname) {
+static void format_into(TextBuf &out, Cell *args, const char *fname) {
   Cell *list = args;
   auto next_arg = [&]() -> Cell * {
     if (!list) return nullptr;
@@ -414,8 +390,8 @@ static void format_into(Out &out, Cell *args, const char *fname) {
 // or returns an allocated string when fp is NULL.
 char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
   char local[1024];
-  Out out{local, 0, sizeof local, local};
-  Out *saved_out = pending_out;
+  TextBuf out{local, 0, sizeof local, local};
+  TextBuf *saved_out = pending_out;
   FILE *saved_fp = pending_fp;
   if (fp) {
     pending_out = &out;

@@ -600,20 +600,8 @@ char *element_key(Cell *subs, const char *arrayname, unsigned depth, size_t *key
     return key;
   }
   char local[256];
-  char *buf = local;
-  size_t cap = sizeof local, n = 0;
-  auto put = [&](const char *s, size_t k) {
-    if (n + k + 1 > cap) {
-      size_t ncap = (n + k + 1) * 2;
-      char *nb = (char *)xalloc(ncap);
-      memcpy(nb, buf, n);
-      if (buf != local) free(buf);
-      buf = nb;
-      cap = ncap;
-    }
-    memcpy(buf + n, s, k);
-    n += k;
-  };
+  TextBuf tb{local, 0, sizeof local, local};
+  auto put = [&](const char *s, size_t k) { tb.put(s, k); };
   put(arrayname, strlen(arrayname));
   if (depth) {
     char t[12];
@@ -639,6 +627,8 @@ char *element_key(Cell *subs, const char *arrayname, unsigned depth, size_t *key
     char *s = cell_string(v);
     put(s, cell_strlen(v, s));
   }
+  char *buf = tb.buf;
+  size_t n = tb.n;
   buf[n] = 0;
   *keylen = n;
   if (n < sizeof small) {
@@ -652,6 +642,19 @@ char *element_key(Cell *subs, const char *arrayname, unsigned depth, size_t *key
   char *copy = (char *)xalloc(n + 1);
   memcpy(copy, local, n + 1);
   return copy;
+}
+
+char *TextBuf::room(size_t k) {
+  if (n + k + 1 > cap) {
+    if (k > 0x3FFFFFFF || n > 0x3FFFFFFF) nomem();  // beyond any heap
+    size_t ncap = (n + k + 1) * 2;
+    char *nb = (char *)xalloc(ncap);
+    memcpy(nb, buf, n);
+    if (buf != local) free(buf);
+    buf = nb;
+    cap = ncap;
+  }
+  return buf + n;
 }
 
 void delete_array(Cell *array) {
