@@ -426,7 +426,7 @@ DWORD TimeoutOf(const std::map<std::string, std::string> &o) {
 
 // ---------------------------------------------------------------- references
 
-HWND Resolve(const std::string &ref) {
+HWND Resolve(const std::string &ref, bool mayBeGone = false) {
   if (ref.empty() || ref[0] != '$') Die("\"" + ref + "\" is not a window ($name)");
   size_t dot = ref.find('.');
   std::string name = ref.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
@@ -458,7 +458,7 @@ HWND Resolve(const std::string &ref) {
     h = found;
     dot = next;
   }
-  if (!IsWindow(h)) Die(ref + " is gone");
+  if (!mayBeGone && !IsWindow(h)) Die(ref + " is gone");
   return h;
 }
 
@@ -481,6 +481,9 @@ const Named kMessages[] = {
     {"WM_LBUTTONDOWN", 0x0201}, {"WM_LBUTTONUP", 0x0202},     {"WM_LBUTTONDBLCLK", 0x0203},
     {"WM_RBUTTONDOWN", 0x0204}, {"WM_RBUTTONUP", 0x0205},     {"WM_CAPTURECHANGED", 0x0215},
     {"WM_MDIACTIVATE", 0x0222}, {"WM_MDIMAXIMIZE", 0x0225},   {"WM_DROPFILES", 0x0233},
+    {"WM_MENUSELECT", 0x011F},  {"WM_INITMENUPOPUP", 0x0117}, {"WM_EXITMENULOOP", 0x0212},
+    {"WM_MOUSELEAVE", 0x02A3},  {"WM_SETCURSOR", 0x0020},     {"WM_GETMINMAXINFO", 0x0024},
+    {"LB_GETITEMHEIGHT", 0x01A1}, {"LB_GETSELCOUNT", 0x0190}, {"LB_GETSEL", 0x0187},
     {"WM_USER", 0x0400},        {"LB_GETCOUNT", 0x018B},      {"LB_GETCURSEL", 0x0188},
     {"LB_SETCURSEL", 0x0186},   {"LB_GETTOPINDEX", 0x018E},   {"LB_SETTOPINDEX", 0x0197},
     {"CB_GETCOUNT", 0x0146},    {"CB_GETCURSEL", 0x0147},     {"CB_SETCURSEL", 0x014E},
@@ -618,7 +621,7 @@ HANDLE OpenStd(const std::string &path, bool write) {
 
 void StepStart(Words &ws, Step &) {
   std::vector<std::pair<std::string, std::string>> all;
-  auto o = Options(ws, {"name", "dir", "env", "clearenv", "stdin", "stdout", "stderr", "cmdline"}, true, &all);
+  auto o = Options(ws, {"name", "dir", "env", "clearenv", "stdin", "stdout", "stderr", "cmdline", "show"}, true, &all);
   if (ws.More() && ws.Peek() == "--") ++ws.i;
   std::wstring cmd;
   if (o.count("cmdline")) {
@@ -673,6 +676,10 @@ void StepStart(Words &ws, Step &) {
     si.hStdOutput = std3[1];
     si.hStdError = std3[2];
     inherit = TRUE;
+  }
+  if (o.count("show")) {
+    si.dwFlags |= STARTF_USESHOWWINDOW;
+    si.wShowWindow = static_cast<WORD>(Number(o["show"], "show"));
   }
   PROCESS_INFORMATION pi = {};
   std::wstring dir = o.count("dir") ? Wide(o["dir"]) : std::wstring();
@@ -837,7 +844,7 @@ void StepPress(Words &ws, Step &) {
 void StepGone(Words &ws, Step &) {
   std::string ref = ws.Next("window");
   auto o = Options(ws, {"timeout"});
-  HWND h = Resolve(ref);
+  HWND h = Resolve(ref, true);
   if (!WaitFor(TimeoutOf(o), [&] { return !IsWindow(h) || !IsWindowVisible(h); }))
     Die(ref + " still there after " + std::to_string(TimeoutOf(o)) + " ms");
 }

@@ -221,6 +221,11 @@ def template_prefix(build=None):
             # A crashing program must not leave winedbg's dialog waiting on the screen.
             subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog",
                             "/t", "REG_DWORD", "/d", "0", "/f"], env=env, timeout=120, **quiet)
+            # There is no window manager: windows that Wine leaves to one wait
+            # two seconds for it whenever they are hidden or destroyed. Wine
+            # manages them itself (and draws their frames and captions).
+            subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
+                            "/t", "REG_SZ", "/d", "N", "/f"], env=env, timeout=120, **quiet)
             subprocess.run(["wineserver", "-w"], env=env, timeout=120, **quiet)
         finally:
             disp.release()
@@ -602,7 +607,10 @@ def run_program(argv):
     try:
         # A server left from a run on another display would keep that display.
         subprocess.run(["wineserver", "-k"], env=env, **quiet)
-        subprocess.run(["wine", "cmd.exe", "/c", "exit"], env=env, timeout=120, **quiet)
+        # With a window manager (a DISPLAY of the user's) it manages the
+        # windows; on Xvfb Wine does.
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t", "REG_SZ",
+                        "/d", "N" if disp else "Y", "/f"], env=env, timeout=120, **quiet)
         return subprocess.run(["wine"] + argv, env=env).returncode
     finally:
         subprocess.run(["wineserver", "-k"], env=env, **quiet)

@@ -58,6 +58,8 @@ int memcmp(const void *a, const void *b, size_t n) {
   return 0;
 }
 
+// Four bytes at a time once aligned: a word holds the byte when the word
+// XORed with the byte repeated has a zero byte.
 void *memchr(const void *s, int c, size_t n) {
   const unsigned char *p = (const unsigned char *)s;
   unsigned char ch = (unsigned char)c;
@@ -74,14 +76,9 @@ void *memchr(const void *s, int c, size_t n) {
 
 // Pointer just after the copied c, or NULL when c is not among the n bytes.
 void *memccpy(void *d, const void *s, int c, size_t n) {
-  unsigned char *q = (unsigned char *)d;
-  const unsigned char *p = (const unsigned char *)s;
-  unsigned char ch = (unsigned char)c;
-  for (; n; --n) {
-    unsigned char b = *p++;
-    *q++ = b;
-    if (b == ch) return q;
-  }
-  return 0;
+  const unsigned char *at = (const unsigned char *)memchr(s, c, n);
+  size_t k = at ? (size_t)(at - (const unsigned char *)s) + 1 : n;
+  memcpy(d, s, k);
+  return at ? (unsigned char *)d + k : 0;
 }
 }

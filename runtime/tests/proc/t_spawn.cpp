@@ -374,6 +374,27 @@ int main() {
         CHECK_EQ_INT(pclose(fp), 0);
       }
       CHECK_EQ_STR(line, "via cmd\n");
+      // The command reaches cmd.exe as it stands: quotes keep "&" and a
+      // blank in a redirected file name.
+      fp = m_popen("echo \"a&b\"", "r", comspec, nullptr);
+      CHECK(fp != nullptr);
+      line[0] = 0;
+      if (fp) {
+        fgets(line, sizeof line, fp);
+        CHECK_EQ_INT(pclose(fp), 0);
+      }
+      CHECK_EQ_STR(line, "\"a&b\"\n");
+      remove("spawn q t.txt");
+      CHECK_EQ_INT(m_system("echo x>\"spawn q t.txt\"", comspec, nullptr), 0);
+      FILE *q = fopen("spawn q t.txt", "r");
+      CHECK(q != nullptr);
+      if (q) {
+        line[0] = 0;
+        fgets(line, sizeof line, q);
+        fclose(q);
+        CHECK_EQ_STR(line, "x\n");
+      }
+      remove("spawn q t.txt");
     }
     environ = saved;
   }

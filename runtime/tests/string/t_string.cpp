@@ -30,6 +30,30 @@ static void test_search() {
   const unsigned char m[] = {1, 2, 0, 0xff, 3};
   CHECK(memchr(m, 0xff, 5) == m + 3);
   CHECK(memchr(m, 3, 4) == 0);
+  // Every start alignment and length, the byte at every place or absent,
+  // among neighbours that a word-wise test could mistake for it.
+  static unsigned char buf[80];
+  static const unsigned char fill[] = {0x80, 0xff, 0x00, 0x7f, 0x01, 0xfe};
+  static const unsigned char wanted[] = {0x00, 0x80, 0xff, 0x0a, 0x7f};
+  int bad = 0;
+  for (unsigned char w : wanted)
+    for (unsigned char f : fill) {
+      if (f == w) continue;
+      for (int start = 0; start < 4; ++start)
+        for (int len = 0; len < 70; ++len)
+          for (int at = -1; at < len; ++at) {
+            memset(buf, f, sizeof buf);
+            if (at >= 0) buf[start + at] = w;
+            buf[start + len] = w;  // just past the end: never found
+            void *want = at >= 0 ? buf + start + at : 0;
+            if (memchr(buf + start, w, (size_t)len) != want) ++bad;
+            unsigned char out[80];
+            void *r = memccpy(out, buf + start, w, (size_t)len);
+            if (r != (at >= 0 ? (void *)(out + at + 1) : 0)) ++bad;
+            if (memcmp(out, buf + start, at >= 0 ? (size_t)at + 1 : (size_t)len)) ++bad;
+          }
+    }
+  CHECK_EQ_INT(bad, 0);
 }
 
 static void test_compare() {

@@ -53,6 +53,16 @@ with wh.Session(name) as s:
         time.sleep(0.1)
     check(not left, "no probe left running: %r" % left)
 
+    # A text of any length is read whole (the driver asks for its length).
+    d = s.driver()
+    d.step('start -- "%BIN%\\windrive_probe.exe"')
+    d.step("find frame class=WindriveProbe")
+    long_text = "".join(chr(65 + i % 26) for i in range(300000))
+    d.step('settext $frame "%s"' % long_text)
+    check(d.value("text $frame") == long_text, "a caption of 300,000 characters reads back whole")
+    d.step("kill")
+    d.close()
+
     # A bad script line is a clear failure, not a crash.
     d = s.driver()
     for bad, text in (('text "unclosed', "unclosed quote"), ("nosuchstep", "unknown step"),

@@ -1,0 +1,6 @@
+// Visual text input and the small editing keys.
+#include <ctype.h>
+#include <string.h>
+#include "core.h"
+
+int input_mode;
