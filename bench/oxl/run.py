@@ -3,13 +3,14 @@
 
   bench/oxl/run.py [--mb N] [--only NAME,...]
 
-Workloads: parse-only time of a generated program of about 2 MB; over a
-generated input of N MB (default 100, fixed seed, made here and kept in the
+Workloads: parse-only time of generated programs of about 1 and 2 MB; over
+a generated input of N MB (default 100, fixed seed, made here and kept in the
 build directory): field splitting, associative arrays, printf and sprintf,
-regular-expression matching. Bound programs (oxlc) run beside oxl when oxlc
-and the stand-in are built. Each command runs three times; the best wall
-time counts. mawk and gawk come from Debian's packages (installed here when
-missing)."""
+regular-expression matching. Bound programs (oxlc with the run-time
+prototype build/root/etc/oxlrun.nt) run beside oxl, and oxlc's time to bind
+the programs is set against oxl's parse time. Each command runs three times;
+the best wall time counts. mawk and gawk come from Debian's packages
+(installed here when missing)."""
 import argparse, os, random, shutil, subprocess, sys, time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,29 +33,45 @@ def ensure_peers():
                        stdout=subprocess.DEVNULL)
 
 
-def gen_program(path):
-    rnd = random.Random(14)
-    parts = []
-    size = 0
-    i = 0
-    while size < 2_000_000:
-        if i % 2 == 0:
-            body = (f"function f{i}(a, b, c,   t, k) {{\n"
-                    f"  t = a * {rnd.randint(1, 99)} + b - c / 3\n"
-                    f"  for (k in arr{i}) if (arr{i}[k] ~ /x{i}[0-9]+/) t += length(k)\n"
-                    f"  while (t > 100) {{ t = t / 2; s = s \"v\" t }}\n"
-                    f"  return t \"\" substr(\"abcdef\", 2, 3)\n}}\n")
-        else:
-            body = (f"$1 == \"k{i}\" && NR > {i % 50} {{\n"
-                    f"  n{i}++; sum += $2 * {rnd.randint(1, 9)}\n"
-                    f"  if ($3 ~ /^y{i}/) print $0, n{i} > \"/dev/null\"\n"
-                    f"  else {{ x = sprintf(\"%d-%s\", $2, $4); cnt[x]++ }}\n}}\n")
+def function_text(i, rnd):
+    return (f"function f{i}(a, b, c,   t, k) {{\n"
+            f"  t = a * {rnd.randint(1, 99)} + b - c / 3\n"
+            f"  for (k in arr{i}) if (arr{i}[k] ~ /x{i}[0-9]+/) t += length(k)\n"
+            f"  while (t > 100) {{ t = t / 2; s = s \"v\" t }}\n"
+            f"  return t \"\" substr(\"abcdef\", 2, 3)\n}}\n")
+
+
+def write_program(path, target, seed, piece):
+    """Pieces piece(i, rnd) up to about target bytes, then BEGIN { exit }."""
+    rnd = random.Random(seed)
+    parts, size, i = [], 0, 0
+    while size < target:
+        body = piece(i, rnd)
         parts.append(body)
         size += len(body)
         i += 1
     parts.append("BEGIN { exit }\n")
     with open(path, "w") as fh:
         fh.write("".join(parts))
+
+
+def gen_program(path, target):
+    """Functions and pattern-action items in turn."""
+    def piece(i, rnd):
+        if i % 2 == 0:
+            return function_text(i, rnd)
+        return (f"$1 == \"k{i}\" && NR > {i % 50} {{\n"
+                f"  n{i}++; sum += $2 * {rnd.randint(1, 9)}\n"
+                f"  if ($3 ~ /^y{i}/) print $0, n{i} > \"/dev/null\"\n"
+                f"  else {{ x = sprintf(\"%d-%s\", $2, $4); cnt[x]++ }}\n}}\n")
+    write_program(path, target, 14, piece)
+
+
+def gen_bind_program(path, target):
+    """Functions like gen_program's, each called from one item: the main
+    tree stays within the bound-program format's 65535 nodes."""
+    write_program(path, target, 16,
+                  lambda i, rnd: function_text(i, rnd) + f"$1 == \"k{i}\" {{ x = f{i}($2, $3, $4) }}\n")
 
 
 def gen_input(path, mb):
@@ -78,7 +95,12 @@ def gen_input(path, mb):
         fh.write("".join(lines))
 
 
+NOTRUN = "-"
+
+
 def timed(cmd, stdin=None):
+    """Best of three wall times and the output; None for the time when the
+    command fails (its report goes to standard error)."""
     best = None
     out = b""
     for _ in range(3):
@@ -88,7 +110,9 @@ def timed(cmd, stdin=None):
         dt = time.perf_counter() - t0
         out = r.stdout
         if r.returncode != 0:
-            sys.stderr.write(f"{cmd[:3]}... status {r.returncode}: {r.stderr[-300:]!r}\n")
+            sys.stderr.write(f"{os.path.basename(cmd[1] if cmd[0] == WINERUN else cmd[0])}: "
+                             f"status {r.returncode}: {r.stderr[-300:]!r}\n")
+            return None, out
         best = dt if best is None or dt < best else best
     return best, out
 
@@ -120,19 +144,27 @@ def main():
     bound = os.path.exists(oxlc) and os.path.exists(proto)
     rows = []
     # parse only
-    prog = os.path.join(WORK, "parse.x")
-    if not os.path.exists(prog):
-        gen_program(prog)
-    if not only or "parse" in only:
+    progs = []
+    for name, gen in (("parse1", lambda p: gen_program(p, 1_000_000)),
+                      ("parse2", lambda p: gen_program(p, 2_000_000)),
+                      ("bind1", lambda p: gen_bind_program(p, 1_000_000))):
+        prog = os.path.join(WORK, name + ".x")
+        if not os.path.exists(prog):
+            gen(prog)
+        progs.append((name, prog))
+    for name, prog in progs:
+        if only and "parse" not in only:
+            continue
+        label = {"parse1": "parse (1 MB program)", "parse2": "parse (2 MB program)",
+                 "bind1": "parse, bind (1 MB, functions called)"}[name]
         t_o, _ = timed([WINERUN, oxl, "-f", winpath(prog)])
         t_m, _ = timed(["mawk", "-f", prog])
         t_g, _ = timed(["gawk", "-f", prog])
-        row = ["parse (2 MB program)", t_o, t_m, t_g, None]
-        if bound:
-            t_c, _ = timed([WINERUN, oxlc, "-o", winpath(os.path.join(WORK, "parse.exe")),
-                            "-f", winpath(prog)])
-            row[4] = t_c
-        rows.append(row)
+        t_c = NOTRUN
+        if bound and name == "bind1":
+            t_c, _ = timed([WINERUN, oxlc, "-P", winpath(proto), "-o",
+                            winpath(os.path.join(WORK, name + ".exe")), "-f", winpath(prog)])
+        rows.append([label, t_o, t_m, t_g, t_c])
     data = os.path.join(WORK, f"input-{a.mb}mb.txt")
     if not os.path.exists(data):
         gen_input(data, a.mb)
@@ -143,24 +175,27 @@ def main():
         t_m, out_m = timed(["mawk"] + opts + [text, data])
         t_g, _ = timed(["gawk"] + opts + [text, data])
         same = out_o.replace(b"\r\n", b"\n") == out_m
-        t_b = None
+        t_b = NOTRUN
         if bound:
             exe = os.path.join(WORK, name + ".exe")
-            subprocess.run([WINERUN, oxlc, "-o", winpath(exe)] + opts + [text], check=True)
+            subprocess.run([WINERUN, oxlc, "-P", winpath(proto), "-o", winpath(exe)] + opts + [text],
+                           check=True)
             t_b, out_b = timed([WINERUN, exe, winpath(data)])
             same = same and out_b == out_o
         rows.append([name + ("" if same else " (outputs differ)"), t_o, t_m, t_g, t_b])
     if bound and (not only or "startup" in only):
         exe = os.path.join(WORK, "empty.exe")
-        subprocess.run([WINERUN, oxlc, "-o", winpath(exe), "BEGIN { }"], check=True)
+        subprocess.run([WINERUN, oxlc, "-P", winpath(proto), "-o", winpath(exe), "BEGIN { }"],
+                       check=True)
         t_o, _ = timed([WINERUN, oxl, "BEGIN { }"])
         t_b, _ = timed([WINERUN, exe])
-        rows.append(["start-up BEGIN { }", t_o, None, None, t_b])
-    print(f"| work | oxl s | mawk s | gawk s | oxl/mawk | oxl/gawk | bound s | bound/oxl |")
+        rows.append(["start-up BEGIN { }", t_o, NOTRUN, NOTRUN, t_b])
+    # for the parse rows the bound column is oxlc's time to bind the program
+    print(f"| work | oxl s | mawk s | gawk s | oxl/mawk | oxl/gawk | bound (oxlc) s | bound/oxl |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for name, o, m, g, b in rows:
-        f = lambda v: "-" if v is None else f"{v:.3f}"
-        r = lambda x, y: "-" if x is None or y is None else f"{x / y:.2f}"
+        f = lambda v: v if v == NOTRUN else "failed" if v is None else f"{v:.3f}"
+        r = lambda x, y: "-" if not isinstance(x, float) or not isinstance(y, float) else f"{x / y:.2f}"
         print(f"| {name} | {f(o)} | {f(m)} | {f(g)} | {r(o, m)} | {r(o, g)} | {f(b)} | {r(b, o)} |")
 
 

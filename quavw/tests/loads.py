@@ -6,28 +6,10 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quavt import run, Checks, leftovers, winpath  # noqa: E402
+from quavt import run, Checks, case_maker, get, leftovers, put, winpath  # noqa: E402
 
 c = Checks()
-top = os.path.join(os.getcwd(), "loads")
-shutil.rmtree(top, ignore_errors=True)
-os.makedirs(top)
-
-
-def case(name):
-    d = os.path.join(top, name)
-    os.makedirs(d)
-    return d
-
-
-def put(d, name, data):
-    with open(os.path.join(d, name), "wb") as f:
-        f.write(data)
-
-
-def get(d, name):
-    with open(os.path.join(d, name), "rb") as f:
-        return f.read()
+case = case_maker("loads")
 
 
 # The first block of the text file holds source bytes 0-15359; the byte at
@@ -161,5 +143,46 @@ c.eq("failing write: message", (st, err),
      (0, b"Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!\r\n"))
 c.eq("failing write: buffer whole afterwards", get(d, "out"), src.replace(b"\n", b"\r\n"))
 c.eq("failing write: no temporary files", leftovers(d), [])
+
+# Filters: a COMMAND.COM gets backslashes in the temporary name; a filter
+# writing 10 MB; nothing left in the temporary directory.
+BIN = os.path.join(os.environ.get("ZEB_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build")), "bin")
+path = winpath(BIN) + ";C:\\windows\\system32"
+d = case("filters")
+shutil.copy(os.path.join(BIN, "targv.exe"), os.path.join(d, "COMMAND.COM"))
+put(d, "f", b"a\nb\n")
+st, out, err = run(["-e", "-s", "f"], b"set shell=%s\n1!tsort\nu\n=\n" % winpath(os.path.join(d, "COMMAND.COM")).replace("\\", "\\\\").encode(),
+                   env={"PATH": path, "TARGV_OUT": winpath(os.path.join(d, "argv.txt"))}, cwd=d)
+argv = get(d, "argv.txt").decode("latin-1").splitlines()
+command = [l for l in argv if l.startswith("argv[2] ")]
+c.true("COMMAND.COM: the command is its third argument", len(command) == 1)
+if command:
+    target = command[0].split(" >", 1)[-1]
+    c.true("COMMAND.COM: backslashes in %r" % target, "/" not in target and "\\" in target)
+c.eq("COMMAND.COM: the lines back after u", (st, out), (0, b"a\r\n2 \r\n"))
+big = b"".join(b"%06d %s\n" % (i, b"y" * 92) for i in range(105000))
+put(d, "big", big)
+st, out, err = run(["-e", "-s", "f"], b"1!tcat <big\n=\n$p\n", env={"PATH": path}, cwd=d)
+c.eq("a filter writing 10 MB", (st, out), (0, b"104999 more lines in file after ! \r\n105001 \r\nb\r\n"))
+st, out, err = run(["-e", "-s", "f"], b"%!nosuchcommand\nu\n=\n", env={"PATH": path}, cwd=d)
+c.eq("a filter that does not exist, then u", (st, out), (0, b"a\r\n2 \r\n"))
+c.eq("filters: no temporary files", leftovers(d), [])
+
+# Tags files that are not what they should be: refused or not found, and
+# nothing run.
+d = case("tags")
+put(d, "a", b"A\n")
+tagfiles = {
+    "long": b"aaa\ta\t1\n" + b"b" * 5000 + b"\ta\t1\nzz\ta\t1\n",
+    "nosep": b"aaa\ta\t1\nnoseparator\nzz\ta\t1\n",
+    "unsorted": b"zz\ta\t1\naaa\ta\t1\n",
+}
+for name, data in tagfiles.items():
+    put(d, name, data)
+for name, want in (("long", (1, b"zz: No such tag in tags file\r\n")), ("nosep", (1, b"zz: No such tag in tags file\r\n")),
+                   ("unsorted", (1, b"aaa: No such tag in tags file\r\n"))):
+    tag = "zz" if name != "unsorted" else "aaa"
+    st, out, err = run(["-e", "-s", "a"], b"set tags=%s\ntag %s\n" % (name.encode(), tag.encode()), cwd=d)
+    c.eq("tags file " + name, (st, err), want)
 
 c.done()

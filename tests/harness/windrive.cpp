@@ -621,7 +621,7 @@ HANDLE OpenStd(const std::string &path, bool write) {
 
 void StepStart(Words &ws, Step &) {
   std::vector<std::pair<std::string, std::string>> all;
-  auto o = Options(ws, {"name", "dir", "env", "clearenv", "stdin", "stdout", "stderr", "cmdline"}, true, &all);
+  auto o = Options(ws, {"name", "dir", "env", "clearenv", "stdin", "stdout", "stderr", "cmdline", "show"}, true, &all);
   if (ws.More() && ws.Peek() == "--") ++ws.i;
   std::wstring cmd;
   if (o.count("cmdline")) {
@@ -676,6 +676,10 @@ void StepStart(Words &ws, Step &) {
     si.hStdOutput = std3[1];
     si.hStdError = std3[2];
     inherit = TRUE;
+  }
+  if (o.count("show")) {
+    si.dwFlags |= STARTF_USESHOWWINDOW;
+    si.wShowWindow = static_cast<WORD>(Number(o["show"], "show"));
   }
   PROCESS_INFORMATION pi = {};
   std::wstring dir = o.count("dir") ? Wide(o["dir"]) : std::wstring();

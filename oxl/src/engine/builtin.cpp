@@ -1,6 +1,6 @@
 // Built-in functions, print and printf with the engine's formatting rules,
 // getline, and the table of streams opened by name.
-#include "engine.h"
+#include <oxl/engine.h>
 #include <ctype.h>
 #include <errno.h>
 #include <math.h>
@@ -689,6 +689,15 @@ static Cell *substitute(Cell *args, Cell *node, int global) {
 static Cell *b_sub(Cell *a, Cell *n) { return substitute(a, n, 0); }
 static Cell *b_gsub(Cell *a, Cell *n) { return substitute(a, n, 1); }
 
+// RSTART and RLENGTH are plain variables: a function or an array of that
+// name is not overwritten.
+static void set_match_var(const char *name, long v) {
+  Cell *c = lookup_symbol(name, 0);
+  if (c->kind == FUNC) fatal("3933##cannot assign to function \"%S\"", c->name);
+  if (c->kind == ARRAY) fatal("3930##array \"%S\" cannot be used as a scalar", c->name);
+  assign_cell(c, new_int_const(v));
+}
+
 static Cell *b_match(Cell *args, Cell *node) {
   Cell *v[2];
   int n;
@@ -710,10 +719,8 @@ static Cell *b_match(Cell *args, Cell *node) {
     start = m[0].rm_so + 1;
     length = m[0].rm_eo - m[0].rm_so;
   }
-  Cell *rl = lookup_symbol("RLENGTH", 0);
-  Cell *rs = lookup_symbol("RSTART", 0);
-  assign_cell(rl, new_int_const(length));
-  assign_cell(rs, new_int_const(start));
+  set_match_var("RLENGTH", length);
+  set_match_var("RSTART", start);
   return new_int_const(start);
 }
 

@@ -1,5 +1,5 @@
 // Cells, the symbol table, values and their conversions, and the setters.
-#include "engine.h"
+#include <oxl/engine.h>
 #include <ctype.h>
 #include <errno.h>
 #include <math.h>
@@ -462,6 +462,9 @@ char *exprstring(Cell *c) { return cell_string(value_of(c, "exprstring")); }
 void set_string(Cell *var, const char *text, int flags, size_t len) {
   if (var->kind == BUILTIN) fatal("23##attempt to redefine builtin function");
   if (var->kind == GETLINE || var->kind == KEYWORD) fatal("22##inadmissible use of reserved keyword");
+  // a function's body or an array's elements would be overwritten
+  if (var->kind == FUNC) fatal("3933##cannot assign to function \"%S\"", var->name);
+  if (var->kind == ARRAY) fatal("3930##array \"%S\" cannot be used as a scalar", var->name);
   if (var->flags & FSPECIAL) {
     assign_cell(var, new_string_const(text, flags, len));
     return;

@@ -1,5 +1,5 @@
 // Expression evaluation, statements and user function calls.
-#include "engine.h"
+#include <oxl/engine.h>
 #include <errno.h>
 #include <math.h>
 #include <stdlib.h>

@@ -5,7 +5,7 @@
    is read; body_end_mark reduces with the closing brace as lookahead, which
    the symbol table does not affect. */
 %{
-#include "engine.h"
+#include <oxl/engine.h>
 #include <string.h>
 #include <stdlib.h>
 
@@ -28,6 +28,7 @@ static void append_item(Cell *item) {
   (void)items_tail;
 }
 static void check_function_name(Cell *sym);
+static void note_function(Cell *f);
 %}
 
 %define api.token.prefix {TK_}
@@ -88,6 +89,7 @@ item: pattern { $$ = N(PACT, $1, N(PRINT, nullptr, nullptr)); lex_begin_depth = 
   | FUNCTION NAME fname_mark LPAREN opt_param_list RPAREN params_end_mark
     LBRACE statement_list body_end_mark RBRACE {
       $2->body = N(FUNCTION, normalize_lists($5), normalize_lists($9));
+      note_function($2);
       $$ = nullptr;
     }
   ;
@@ -252,6 +254,18 @@ Cell *program_list;
 int items_need_input;
 int parse_done;
 Cell *special_vars[16];
+Cell **defined_functions;
+int ndefined_functions;
+static int capdefined_functions;
+
+static void note_function(Cell *f) {
+  if (ndefined_functions == capdefined_functions) {
+    capdefined_functions = capdefined_functions ? capdefined_functions * 2 : 64;
+    defined_functions =
+        (Cell **)xrealloc(defined_functions, (size_t)capdefined_functions * sizeof(Cell *));
+  }
+  defined_functions[ndefined_functions++] = f;
+}
 
 static int yylex() {
   int t = next_token();

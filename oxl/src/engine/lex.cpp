@@ -1,7 +1,7 @@
 // The lexer: program text from -f files or the operand, tokens, the context
 // ring for error reports, and the implicit syntax (newlines as statement
 // ends, CONCAT insertion, print redirections).
-#include "engine.h"
+#include <oxl/engine.h>
 #include <ctype.h>
 #include <errno.h>
 #include <locale.h>

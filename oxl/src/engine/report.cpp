@@ -1,5 +1,5 @@
 // The engine's error printer: every fatal error goes through it.
-#include "engine.h"
+#include <oxl/engine.h>
 #include <errno.h>
 #include <stdarg.h>
 #include <stdlib.h>
@@ -8,6 +8,7 @@
 
 Cell *current_node;
 int phase;
+int report_context = 1;
 
 void report_error(int kind, const char *msg, va_list ap) {
   int saved = errno;
@@ -23,7 +24,7 @@ void report_error(int kind, const char *msg, va_list ap) {
   }
   vfprintf(stderr, m_strmsg(msg), ap);
   if (kind == 1) fprintf(stderr, ": %s", strerror(saved));
-  if (!running) {
+  if (!running && report_context) {
     char ctx[600];
     lex_context(ctx, sizeof ctx);
     fprintf(stderr, m_strmsg("27##  Context is:%s"), "\n>>>\t");

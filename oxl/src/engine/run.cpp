@@ -1,6 +1,6 @@
 // The run loop: BEGIN, the records of the input operands, END and exit;
 // record readers, field splitters and field access.
-#include "engine.h"
+#include <oxl/engine.h>
 #include <ctype.h>
 #include <errno.h>
 #include <stdlib.h>

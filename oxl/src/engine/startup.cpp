@@ -1,6 +1,6 @@
 // Engine start-up: symbols, keywords, built-ins, special variables, the
 // prebuilt nodes; the command-line options that oxl and oxlc share; ARGV.
-#include "engine.h"
+#include <oxl/engine.h>
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>
@@ -105,10 +105,19 @@ void build_argv(int argc, char **argv, int first) {
   set_int(v_ARGC, n);
 }
 
+Cell **option_targets;
+int noption_targets;
+
+static void note_option_target(Cell *v) {
+  option_targets = (Cell **)xrealloc(option_targets, (noption_targets + 1) * sizeof(Cell *));
+  option_targets[noption_targets++] = v;
+}
+
 static void assign_option_var(const char *arg) {
   const char *eq = strchr(arg, '=');
   if (!eq) return;
   Cell *v = lookup_symbol_n(arg, (size_t)(eq - arg), 0);
+  note_option_target(v);
   size_t len;
   char *val = unescape_arg_n(eq + 1, &len);
   set_string(v, val, FALLOC | FCHECKNUM, len);
@@ -118,6 +127,7 @@ static void set_fs_option(const char *arg) {
   size_t len;
   char *val = unescape_arg_n(arg, &len);
   set_string(v_FS, val, FALLOC, len);
+  note_option_target(v_FS);
 }
 
 int usage_text(int compiler) {

@@ -1,5 +1,5 @@
 // oxl: runs a pattern-action program over files and standard input.
-#include "../engine/engine.h"
+#include <oxl/engine.h>
 #include <locale.h>
 #include <stdlib.h>
 #include <zeb/msg.h>

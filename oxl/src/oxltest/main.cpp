@@ -1,7 +1,7 @@
 // oxltest: shows what the engine builds, for the tests.
 //   oxltest tree FILE        items and functions as S-expressions, one a line
 //   oxltest classify TEXT... the numeric-attribute flag word of each text
-#include "../engine/engine.h"
+#include <oxl/engine.h>
 #include <locale.h>
 #include <stdlib.h>
 #include <string.h>

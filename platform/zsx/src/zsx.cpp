@@ -1,11 +1,12 @@
 // zsx: a small stand-in for the suite's shell, enough for the tests.
 //   zsx -c COMMANDS
-// COMMANDS are separated by ';'. Words are split like a POSIX shell (single
-// and double quotes); a backslash escapes only a quote, '$' or ';', so that
-// Win32 paths pass as they stand; "< FILE" and "> FILE" redirect standard
-// input and output. Built-ins: echo, exit [N]. Other commands are found on
-// PATH (NAME, then NAME.exe) and started with their argument vector. The exit
-// status is that of the last command.
+// COMMANDS are separated by ';', and a command may be a pipeline of commands
+// separated by '|'. Words are split like a POSIX shell (single and double
+// quotes); a backslash escapes only a quote, '$', ';' or '|', so that Win32
+// paths pass as they stand; "< FILE" and "> FILE" (also ">FILE") redirect
+// standard input and output. Built-ins: echo, exit [N]. Other commands are
+// found on PATH (NAME, then NAME.exe) and started with their argument vector.
+// The exit status is that of the last command.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -23,22 +24,34 @@ struct Words {
   int n = 0;
 };
 
-// Splits one command (up to an unquoted ';') into words; returns the position
-// after it.
-const char *split(const char *s, Words &w, char *store) {
+// Splits one command (up to an unquoted ';' or '|') into words; returns the
+// position after it and sets *end to the character that ended it (0 at the
+// end of the text).
+const char *split(const char *s, Words &w, char *&store, char *end) {
+  *end = 0;
   while (*s) {
     while (*s == ' ' || *s == '\t') ++s;
     if (!*s) break;
-    if (*s == ';') return s + 1;
+    if (*s == ';' || *s == '|') {
+      *end = *s;
+      return s + 1;
+    }
     char *word = store;
     char q = 0;
+    // ">FILE" and "<FILE" are the redirection and its word.
+    if (*s == '>' || *s == '<') {
+      *store++ = *s++;
+      *store++ = 0;
+      if (w.n < 255) w.v[w.n++] = word;
+      continue;
+    }
     while (*s) {
       char c = *s;
-      if (!q && (c == ' ' || c == '\t' || c == ';')) break;
+      if (!q && (c == ' ' || c == '\t' || c == ';' || c == '|' || c == '<' || c == '>')) break;
       ++s;
       if (q == '\'') {
         if (c == '\'') q = 0; else *store++ = c;
-      } else if (c == '\\' && (*s == '"' || *s == '$' || (!q && (*s == '\'' || *s == ';')))) {
+      } else if (c == '\\' && (*s == '"' || *s == '$' || (!q && (*s == '\'' || *s == ';' || *s == '|')))) {
         *store++ = *s++;
       } else if (q == '"') {
         if (c == '"') q = 0; else *store++ = c;
@@ -87,7 +100,7 @@ bool find(const char *name, char *out) {
   return false;
 }
 
-int run(Words &w) {
+int run(Words &w, bool wait_for_it = true, int *child = nullptr) {
   const char *in = nullptr, *out = nullptr;
   Words args;
   for (int i = 0; i < w.n; ++i) {
@@ -135,7 +148,9 @@ int run(Words &w) {
     } else {
       int pid = m_spawn(prog, args.v, nullptr);
       int ws = 0;
-      if (pid < 0 || waitpid(pid, &ws, 0) < 0) status = 126;
+      if (pid < 0) status = 126;
+      else if (!wait_for_it) *child = pid;
+      else if (waitpid(pid, &ws, 0) < 0) status = 126;
       else status = (ws & 0xff) ? 128 + (ws & 0xff) : (ws >> 8) & 0xff;
     }
   }
@@ -143,6 +158,56 @@ int run(Words &w) {
     if (saved[fd] >= 0) {
       dup2(saved[fd], fd);
       close(saved[fd]);
+    }
+  return status;
+}
+
+int wait_status(int pid) {
+  int ws = 0;
+  if (waitpid(pid, &ws, 0) < 0) return 126;
+  return (ws & 0xff) ? 128 + (ws & 0xff) : (ws >> 8) & 0xff;
+}
+
+// A pipeline: each command's output is the next one's input. The commands
+// run side by side; the status is the last one's.
+int run_pipeline(Words *stage, int n) {
+  if (n == 1) return run(stage[0]);
+  int pids[64];
+  int saved_in = dup(0), saved_out = dup(1);
+  // The saved copies stay out of the commands.
+  fcntl(saved_in, F_SETFD, FD_CLOEXEC);
+  fcntl(saved_out, F_SETFD, FD_CLOEXEC);
+  int status = 0;
+  for (int i = 0; i < n; ++i) {
+    int p[2] = {-1, -1};
+    if (i + 1 < n && pipe(p) != 0) {
+      fprintf(stderr, "zsx: no pipe\n");
+      n = i;
+      break;
+    }
+    fflush(stdout);
+    if (p[1] >= 0) {
+      dup2(p[1], 1);
+      close(p[1]);
+    } else {
+      dup2(saved_out, 1);
+    }
+    pids[i] = 0;
+    status = run(stage[i], false, &pids[i]);
+    if (p[0] >= 0) {
+      dup2(p[0], 0);
+      close(p[0]);
+    }
+  }
+  fflush(stdout);
+  dup2(saved_in, 0);
+  dup2(saved_out, 1);
+  close(saved_in);
+  close(saved_out);
+  for (int i = 0; i < n; ++i)
+    if (pids[i] > 0) {
+      int st = wait_status(pids[i]);
+      if (i == n - 1) status = st;
     }
   return status;
 }
@@ -160,10 +225,17 @@ int main(int argc, char **argv) {
     return 2;
   }
   int status = 0;
+  char *st = store;
   for (const char *s = argv[2]; *s;) {
-    Words w;
-    s = split(s, w, store);
-    status = run(w);
+    static Words stage[64];
+    int n = 0;
+    char end;
+    do {
+      stage[n].n = 0;
+      s = split(s, stage[n], st, &end);
+      if (stage[n].n && n < 63) ++n;
+    } while (end == '|' && *s);
+    if (n) status = run_pipeline(stage, n);
   }
   return status;
 }

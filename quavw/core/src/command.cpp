@@ -125,7 +125,8 @@ void do_newline(char *&p) {
     default_range();
     print_lines(4, p);
   } else {
-    uint32_t line = addr2 ? addr2 : 1;
+    uint32_t line = addr_count == 2 ? addr2 : addr1;
+    if (!line) line = 1;
     check_line(line);
     current_line = line;
   }
@@ -407,8 +408,15 @@ char *skip_blanks(char *p) {
 
 int is_command_end(int c) { return c == 0 || c == '\n' || c == '|'; }
 
+// In a global command's list a line ending in a backslash only continues
+// the list: the backslash ends the command like the newline after it.
+static char *list_continuation(char *p) {
+  if (global_active && p[0] == '\\' && p[1] == '\n') return p + 1;
+  return p;
+}
+
 char *check_end(char *p) {
-  p = skip_blanks(p);
+  p = list_continuation(skip_blanks(p));
   if (!is_command_end(*p)) command_error("1905##Extra chars|Extra characters at end of command");
   return p;
 }
@@ -416,6 +424,7 @@ char *check_end(char *p) {
 char *check_flags(char *text) {
   char *p = text;
   while (*p && (strchr("#+-lp", *p) || is_blank(*p))) ++p;
+  p = list_continuation(p);
   if (!is_command_end(*p)) command_error("1905##Extra chars|Extra characters at end of command");
   return text;
 }
@@ -676,10 +685,7 @@ void execute_command(char *text) {
         addr_count = 1;
       }
     }
-    if (row->flags & F_END) {
-      char *q = skip_blanks(p);
-      if (!is_command_end(*q)) command_error("1905##Extra chars|Extra characters at end of command");
-    }
+    if (row->flags & F_END) check_end(p);
     char *rest = run_command(row, p);
     if (!rest) return;
     if (*rest == '|') {

@@ -90,6 +90,10 @@ char *print_lines(int flags, char *trailing) {
   int f = flags & 3;
   char *p = trailing;
   while (!is_command_end(*p)) {
+    if (global_active && p[0] == '\\' && p[1] == '\n') {
+      ++p;
+      break;
+    }
     int c = *p++;
     if (c == '#') f |= 2;
     else if (c == 'l') f |= 1;

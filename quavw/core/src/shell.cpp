@@ -94,6 +94,7 @@ void bang_command(char *text) {
     if (current_line > n) current_line = n;
   }
   if (screen_mode == SM_LINE && !opt_quiet) {
+    show_message(0);
     fputs("!\n", stdout);
     fflush(stdout);
   }

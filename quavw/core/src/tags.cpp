@@ -90,11 +90,17 @@ void tag_command(char *name, int force) {
     fclose(fp);
   }
   if (!found) command_error("2011##%s: No such tag@in tags file", want);
+  size_t el = strlen(entry);
+  while (el && (entry[el - 1] == '\n' || entry[el - 1] == '\r')) entry[--el] = 0;
   char *p = entry;
   while (is_blank(*p)) ++p;
   char *file = p;
-  while (*p && !is_blank(*p) && *p != '\n') ++p;
-  if (!is_blank(*p)) command_error("1946##%.30s: Bad tag file entry", entry);
+  while (*p && !is_blank(*p)) ++p;
+  if (!is_blank(*p)) {
+    static char line[LINE_MAX_TEXT + 64];
+    snprintf(line, sizeof line, "%s\t%s", want, entry);
+    command_error("1946##%.30s: Bad tag file entry", line);
+  }
   *p++ = 0;
   while (is_blank(*p)) ++p;
   char *address = p;

@@ -145,6 +145,15 @@ extern "C" char *m_childenv(char *const envp[], void *block) {
   return out;
 }
 
+// cmd.exe or command.com, with or without a directory and suffix.
+static bool is_cmd_interpreter(const char *path) {
+  const char *base = path;
+  for (const char *p = path; *p; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
+  return strcasecmp(base, "cmd.exe") == 0 || strcasecmp(base, "cmd") == 0 ||
+         strcasecmp(base, "command.com") == 0 || strcasecmp(base, "command") == 0;
+}
+
 extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[]) {
   // The program that really runs, and the vector it gets.
   int kind = m_progkind(path);
@@ -188,7 +197,7 @@ extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[])
     if (*p == '/') *p = '\\';
 
   // Sizes of the command line and of the block.
-  size_t quoted = 0, raw = 0;
+  size_t quoted = 2, raw = 0;
   for (int i = 0; i < nargs; ++i) {
     quoted += m_quotearg(nullptr, args[i]) + 1;
     raw += strlen(args[i]) + 1;
@@ -212,10 +221,22 @@ extern "C" int m_spawn(const char *path, char *const argv[], char *const envp[])
   }
   *(int *)(view + 16) = nargs;
   char *dst = view + 20, *c = cmdline;
+  // cmd.exe takes the text after "/c" as it stands, less one pair of outer
+  // quotes, and knows no backslash escapes: the command goes in one pair of
+  // quotes, unchanged.
+  bool raw_command = nargs == 3 && strcasecmp(args[1], "/c") == 0 && is_cmd_interpreter(args[0]);
   for (int i = 0; i < nargs; ++i) {
     dst = put_entry(dst, args[i]);
     if (i) *c++ = ' ';
     char *word = c;
+    if (raw_command && i == 2) {
+      size_t k = strlen(args[i]);
+      *c++ = '"';
+      memcpy(c, args[i], k);
+      c += k;
+      *c++ = '"';
+      continue;
+    }
     c += m_quotearg(c, args[i]);
     if (i == 0)
       for (char *p = word; p < c; ++p)

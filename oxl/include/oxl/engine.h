@@ -174,6 +174,9 @@ Cell *normalize_lists(Cell *node);
 void unbind_params(Cell *list);
 extern Cell *special_vars[16];  // globals that no function may replace
 extern int parse_done;
+// User functions in the order of their definitions.
+extern Cell **defined_functions;
+extern int ndefined_functions;
 
 // ---- errors (report.cpp)
 [[noreturn]] void fatal(const char *msg, ...);
@@ -183,6 +186,7 @@ int usage_text(int compiler);
 Cell *array_element(Cell *array, const char *key, size_t keylen);
 extern Cell *current_node;
 extern int phase;  // 0 main, BEGIN, END
+extern int report_context;  // reports before the run show the program-text context
 [[noreturn]] void internal_tree_error(const char *where);
 
 // ---- start-up (startup.cpp)
@@ -194,6 +198,9 @@ int parse_options(int argc, char **argv, int *next, int compiler, const char **o
                   int *optimize, const char **proto);
 void engine_locale_after_parse();
 extern const char *builtin_names[24];
+// Symbols given values by -v and -F, in the order of the options.
+extern Cell **option_targets;
+extern int noption_targets;
 extern builtin_fn builtin_table[24];
 int compile_regex_node(Cell *re);
 

@@ -1,0 +1,645 @@
+// The Win32 windowing, GDI, common-dialog and profile calls the editor's
+// window code uses, declared here in the manner of the runtime's own
+// <zeb/win32.h>: only what is used, names and values as the Win32
+// documentation gives them.
+#ifndef QUAVW_WIN_H
+#define QUAVW_WIN_H
+#include <zeb/win32.h>
+
+extern "C" {
+
+#define WINUSERAPI __declspec(dllimport)
+#define CALLBACK __stdcall
+
+typedef void *HDC;
+typedef void *HBRUSH;
+typedef void *HFONT;
+typedef void *HPEN;
+typedef void *HGDIOBJ;
+typedef void *HMENU;
+typedef void *HICON;
+typedef void *HCURSOR;
+typedef void *HACCEL;
+typedef void *HGLOBAL;
+typedef void *HRGN;
+typedef unsigned short ATOM;
+typedef DWORD COLORREF;
+typedef LRESULT(CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef BOOL(CALLBACK *DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef void(CALLBACK *TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+typedef UINT_PTR(CALLBACK *LPHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef BOOL(CALLBACK *ABORTPROC)(HDC, int);
+
+#define MAKEINTRESOURCEA(i) ((LPSTR)(ULONG_PTR)(WORD)(i))
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define LOWORD(l) ((WORD)((DWORD_PTR)(l) & 0xffff))
+#define HIWORD(l) ((WORD)((DWORD_PTR)(l) >> 16))
+
+typedef struct tagPOINT { LONG x, y; } POINT;
+typedef struct tagRECT { LONG left, top, right, bottom; } RECT;
+typedef struct tagSIZE { LONG cx, cy; } SIZE;
+
+typedef struct tagMSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+} MSG;
+
+typedef struct tagWNDCLASSA {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCSTR lpszMenuName;
+  LPCSTR lpszClassName;
+} WNDCLASSA;
+
+typedef struct tagCREATESTRUCTA {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy, cx, y, x;
+  LONG style;
+  LPCSTR lpszName;
+  LPCSTR lpszClass;
+  DWORD dwExStyle;
+} CREATESTRUCTA;
+
+typedef struct tagPAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+} PAINTSTRUCT;
+
+typedef struct tagTEXTMETRICA {
+  LONG tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading;
+  LONG tmAveCharWidth, tmMaxCharWidth, tmWeight, tmOverhang;
+  LONG tmDigitizedAspectX, tmDigitizedAspectY;
+  BYTE tmFirstChar, tmLastChar, tmDefaultChar, tmBreakChar;
+  BYTE tmItalic, tmUnderlined, tmStruckOut, tmPitchAndFamily, tmCharSet;
+} TEXTMETRICA;
+
+typedef struct tagLOGFONTA {
+  LONG lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight;
+  BYTE lfItalic, lfUnderline, lfStrikeOut, lfCharSet;
+  BYTE lfOutPrecision, lfClipPrecision, lfQuality, lfPitchAndFamily;
+  CHAR lfFaceName[32];
+} LOGFONTA;
+
+typedef struct tagCOPYDATASTRUCT {
+  ULONG_PTR dwData;
+  DWORD cbData;
+  LPVOID lpData;
+} COPYDATASTRUCT;
+
+typedef struct tagACCEL {
+  BYTE fVirt;
+  WORD key;
+  WORD cmd;
+} ACCEL;
+
+// Windows and classes
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+#define CS_DBLCLKS 0x0008
+#define CS_OWNDC 0x0020
+#define CS_BYTEALIGNCLIENT 0x1000
+#define CS_BYTEALIGNWINDOW 0x2000
+#define CW_USEDEFAULT ((int)0x80000000)
+#define WS_OVERLAPPED 0x00000000L
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_MINIMIZE 0x20000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_CLIPSIBLINGS 0x04000000L
+#define WS_CLIPCHILDREN 0x02000000L
+#define WS_MAXIMIZE 0x01000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_BORDER 0x00800000L
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
+#define WS_SYSMENU 0x00080000L
+#define WS_THICKFRAME 0x00040000L
+#define WS_MINIMIZEBOX 0x00020000L
+#define WS_MAXIMIZEBOX 0x00010000L
+#define WS_OVERLAPPEDWINDOW 0x00CF0000L
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
+#define GWL_WNDPROC (-4)
+#define GWL_ID (-12)
+#define GWL_STYLE (-16)
+#define GCL_HCURSOR (-12)
+#define GCL_HBRBACKGROUND (-10)
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOREDRAW 0x0008
+#define SWP_NOACTIVATE 0x0010
+#define SWP_SHOWWINDOW 0x0040
+#define HWND_TOP ((HWND)0)
+
+// Messages
+#define WM_NULL 0x0000
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_MOVE 0x0003
+#define WM_SIZE 0x0005
+#define WM_ACTIVATE 0x0006
+#define WM_SETFOCUS 0x0007
+#define WM_KILLFOCUS 0x0008
+#define WM_ENABLE 0x000A
+#define WM_SETREDRAW 0x000B
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+#define WM_PAINT 0x000F
+#define WM_CLOSE 0x0010
+#define WM_QUERYENDSESSION 0x0011
+#define WM_QUIT 0x0012
+#define WM_ERASEBKGND 0x0014
+#define WM_ENDSESSION 0x0016
+#define WM_SETCURSOR 0x0020
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
+#define WM_COPYDATA 0x004A
+#define WM_GETDLGCODE 0x0087
+#define WM_KEYDOWN 0x0100
+#define WM_KEYUP 0x0101
+#define WM_CHAR 0x0102
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSCHAR 0x0106
+#define WM_INITDIALOG 0x0110
+#define WM_COMMAND 0x0111
+#define WM_SYSCOMMAND 0x0112
+#define WM_TIMER 0x0113
+#define WM_VSCROLL 0x0115
+#define WM_INITMENUPOPUP 0x0117
+#define WM_CTLCOLORMSGBOX 0x0132
+#define WM_CTLCOLOREDIT 0x0133
+#define WM_CTLCOLORLISTBOX 0x0134
+#define WM_CTLCOLORBTN 0x0135
+#define WM_CTLCOLORDLG 0x0136
+#define WM_CTLCOLORSCROLLBAR 0x0137
+#define WM_CTLCOLORSTATIC 0x0138
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
+#define WM_LBUTTONDBLCLK 0x0203
+#define WM_PARENTNOTIFY 0x0210
+#define WM_USER 0x0400
+#define WA_INACTIVE 0
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+
+// Hit-test codes
+#define HTCAPTION 2
+#define HTSYSMENU 3
+#define HTGROWBOX 4
+#define HTMENU 5
+#define HTREDUCE 8
+#define HTZOOM 9
+
+// Virtual keys
+#define VK_CANCEL 0x03
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_ESCAPE 0x1B
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_F1 0x70
+
+// Message boxes and dialogs
+#define MB_OK 0x0000
+#define MB_OKCANCEL 0x0001
+#define MB_YESNOCANCEL 0x0003
+#define MB_YESNO 0x0004
+#define MB_ICONHAND 0x0010
+#define MB_ICONQUESTION 0x0020
+#define MB_ICONEXCLAMATION 0x0030
+#define MB_ICONWARNING 0x0030
+#define MB_ICONASTERISK 0x0040
+#define MB_TASKMODAL 0x2000
+#define IDOK 1
+#define IDCANCEL 2
+#define IDYES 6
+#define IDNO 7
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_WANTCHARS 0x0080
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+
+// Edit, combo and list controls
+#define EM_GETSEL 0x00B0
+#define EM_SETSEL 0x00B1
+#define EM_REPLACESEL 0x00C2
+#define EM_LIMITTEXT 0x00C5
+#define CB_GETEDITSEL 0x0140
+#define CB_LIMITTEXT 0x0141
+#define CB_SETEDITSEL 0x0142
+#define CB_ADDSTRING 0x0143
+#define CB_DELETESTRING 0x0144
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_INSERTSTRING 0x014A
+#define CB_RESETCONTENT 0x014B
+#define CB_SETCURSEL 0x014E
+#define CB_SHOWDROPDOWN 0x014F
+#define CB_SETITEMHEIGHT 0x0153
+#define CB_GETDROPPEDSTATE 0x0157
+#define CBN_ERRSPACE (-1)
+#define CBN_SELCHANGE 1
+#define CBN_SETFOCUS 3
+#define CBN_KILLFOCUS 4
+#define CBN_EDITCHANGE 5
+#define CBS_SIMPLE 0x0001
+#define CBS_DROPDOWN 0x0002
+#define LB_ADDSTRING 0x0180
+#define LB_DELETESTRING 0x0182
+#define LB_RESETCONTENT 0x0184
+#define LB_GETCURSEL 0x0188
+#define LB_GETTEXT 0x0189
+#define LB_GETTEXTLEN 0x018A
+#define LB_GETCOUNT 0x018B
+#define LB_FINDSTRING 0x018F
+#define LBN_SELCHANGE 1
+
+// Scroll bars
+#define SB_VERT 1
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_BOTTOM 7
+#define SB_ENDSCROLL 8
+
+// Menus
+#define MF_BYCOMMAND 0x0000
+#define MF_ENABLED 0x0000
+#define MF_GRAYED 0x0001
+#define MF_DISABLED 0x0002
+#define MF_BYPOSITION 0x0400
+
+// Resources and system values
+#define IDC_ARROW MAKEINTRESOURCEA(32512)
+#define IDC_IBEAM MAKEINTRESOURCEA(32513)
+#define IDC_WAIT MAKEINTRESOURCEA(32514)
+#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CYMENU 15
+#define SM_CXFULLSCREEN 16
+#define SM_CYFULLSCREEN 17
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWTEXT 8
+#define SEM_FAILCRITICALERRORS 0x0001
+#define SEM_NOOPENFILEERRORBOX 0x8000
+
+// GDI
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define BLACK_BRUSH 4
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define OEM_FIXED_FONT 10
+#define ANSI_FIXED_FONT 11
+#define ANSI_VAR_FONT 12
+#define SYSTEM_FONT 13
+#define PS_SOLID 0
+#define OPAQUE 2
+#define TRANSPARENT 1
+#define MM_TEXT 1
+#define MM_ANISOTROPIC 8
+#define ETO_OPAQUE 0x0002
+#define HORZRES 8
+#define VERTRES 10
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+#define DT_LEFT 0x0000
+#define DT_CENTER 0x0001
+#define DT_VCENTER 0x0004
+#define DT_SINGLELINE 0x0020
+#define DT_NOPREFIX 0x0800
+#define FW_DONTCARE 0
+#define ANSI_CHARSET 0
+#define OUT_DEFAULT_PRECIS 0
+#define CLIP_DEFAULT_PRECIS 0
+#define DEFAULT_QUALITY 0
+#define SRCCOPY 0x00CC0020
+
+// Clipboard and global memory
+#define CF_TEXT 1
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GMEM_DDESHARE 0x2000
+
+// Help
+#define HELP_QUIT 0x0002
+#define HELP_INDEX 0x0003
+#define HELP_HELPONHELP 0x0004
+#define HELP_FORCEFILE 0x0009
+#define HELP_PARTIALKEY 0x0105
+
+WINUSERAPI ATOM WINAPI RegisterClassA(const WNDCLASSA *);
+WINUSERAPI BOOL WINAPI GetClassInfoA(HINSTANCE, LPCSTR, WNDCLASSA *);
+WINUSERAPI BOOL WINAPI UnregisterClassA(LPCSTR, HINSTANCE);
+WINUSERAPI HWND WINAPI CreateWindowExA(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU,
+                                       HINSTANCE, LPVOID);
+WINUSERAPI BOOL WINAPI DestroyWindow(HWND);
+WINUSERAPI BOOL WINAPI ShowWindow(HWND, int);
+WINUSERAPI BOOL WINAPI UpdateWindow(HWND);
+WINUSERAPI BOOL WINAPI IsWindow(HWND);
+WINUSERAPI BOOL WINAPI IsWindowVisible(HWND);
+WINUSERAPI BOOL WINAPI IsIconic(HWND);
+WINUSERAPI BOOL WINAPI IsChild(HWND, HWND);
+WINUSERAPI HWND WINAPI GetParent(HWND);
+WINUSERAPI BOOL WINAPI EnableWindow(HWND, BOOL);
+WINUSERAPI BOOL WINAPI IsWindowEnabled(HWND);
+WINUSERAPI LRESULT WINAPI DefWindowProcA(HWND, UINT, WPARAM, LPARAM);
+WINUSERAPI LRESULT WINAPI DefDlgProcA(HWND, UINT, WPARAM, LPARAM);
+WINUSERAPI LRESULT WINAPI CallWindowProcA(WNDPROC, HWND, UINT, WPARAM, LPARAM);
+WINUSERAPI BOOL WINAPI SetPropA(HWND, LPCSTR, HANDLE);
+WINUSERAPI HANDLE WINAPI GetPropA(HWND, LPCSTR);
+WINUSERAPI HANDLE WINAPI RemovePropA(HWND, LPCSTR);
+WINUSERAPI LONG WINAPI GetWindowLongA(HWND, int);
+WINUSERAPI LONG WINAPI SetWindowLongA(HWND, int, LONG);
+WINUSERAPI DWORD WINAPI GetClassLongA(HWND, int);
+WINUSERAPI DWORD WINAPI SetClassLongA(HWND, int, LONG);
+WINUSERAPI UINT WINAPI RegisterWindowMessageA(LPCSTR);
+WINUSERAPI BOOL WINAPI GetMessageA(MSG *, HWND, UINT, UINT);
+WINUSERAPI BOOL WINAPI PeekMessageA(MSG *, HWND, UINT, UINT, UINT);
+WINUSERAPI BOOL WINAPI TranslateMessage(const MSG *);
+WINUSERAPI LRESULT WINAPI DispatchMessageA(const MSG *);
+WINUSERAPI BOOL WINAPI PostMessageA(HWND, UINT, WPARAM, LPARAM);
+WINUSERAPI LRESULT WINAPI SendMessageA(HWND, UINT, WPARAM, LPARAM);
+WINUSERAPI void WINAPI PostQuitMessage(int);
+WINUSERAPI BOOL WINAPI WaitMessage(void);
+WINUSERAPI int WINAPI TranslateAcceleratorA(HWND, HACCEL, MSG *);
+WINUSERAPI BOOL WINAPI IsDialogMessageA(HWND, MSG *);
+WINUSERAPI int WINAPI DialogBoxParamA(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM);
+WINUSERAPI HWND WINAPI CreateDialogParamA(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM);
+WINUSERAPI BOOL WINAPI EndDialog(HWND, int);
+WINUSERAPI HWND WINAPI GetDlgItem(HWND, int);
+WINUSERAPI BOOL WINAPI SetDlgItemTextA(HWND, int, LPCSTR);
+WINUSERAPI UINT WINAPI GetDlgItemTextA(HWND, int, LPSTR, int);
+WINUSERAPI LRESULT WINAPI SendDlgItemMessageA(HWND, int, UINT, WPARAM, LPARAM);
+WINUSERAPI BOOL WINAPI CheckDlgButton(HWND, int, UINT);
+WINUSERAPI UINT WINAPI IsDlgButtonChecked(HWND, int);
+WINUSERAPI BOOL WINAPI CheckRadioButton(HWND, int, int, int);
+WINUSERAPI int WINAPI MessageBoxA(HWND, LPCSTR, LPCSTR, UINT);
+WINUSERAPI BOOL WINAPI MessageBeep(UINT);
+WINUSERAPI HWND WINAPI SetFocus(HWND);
+WINUSERAPI HWND WINAPI GetFocus(void);
+WINUSERAPI HWND WINAPI GetActiveWindow(void);
+WINUSERAPI HDC WINAPI GetDC(HWND);
+WINUSERAPI int WINAPI ReleaseDC(HWND, HDC);
+WINUSERAPI HDC WINAPI BeginPaint(HWND, PAINTSTRUCT *);
+WINUSERAPI BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT *);
+WINUSERAPI BOOL WINAPI InvalidateRect(HWND, const RECT *, BOOL);
+WINUSERAPI BOOL WINAPI ValidateRect(HWND, const RECT *);
+WINUSERAPI BOOL WINAPI GetUpdateRect(HWND, RECT *, BOOL);
+WINUSERAPI BOOL WINAPI GetClientRect(HWND, RECT *);
+WINUSERAPI BOOL WINAPI GetWindowRect(HWND, RECT *);
+WINUSERAPI BOOL WINAPI MoveWindow(HWND, int, int, int, int, BOOL);
+WINUSERAPI BOOL WINAPI SetWindowPos(HWND, HWND, int, int, int, int, UINT);
+WINUSERAPI BOOL WINAPI AdjustWindowRect(RECT *, DWORD, BOOL);
+WINUSERAPI BOOL WINAPI ScreenToClient(HWND, POINT *);
+WINUSERAPI BOOL WINAPI ClientToScreen(HWND, POINT *);
+WINUSERAPI int WINAPI GetSystemMetrics(int);
+WINUSERAPI DWORD WINAPI GetSysColor(int);
+WINUSERAPI BOOL WINAPI CreateCaret(HWND, void *, int, int);
+WINUSERAPI BOOL WINAPI DestroyCaret(void);
+WINUSERAPI BOOL WINAPI ShowCaret(HWND);
+WINUSERAPI BOOL WINAPI HideCaret(HWND);
+WINUSERAPI BOOL WINAPI SetCaretPos(int, int);
+WINUSERAPI BOOL WINAPI ScrollWindow(HWND, int, int, const RECT *, const RECT *);
+WINUSERAPI int WINAPI ScrollWindowEx(HWND, int, int, const RECT *, const RECT *, HRGN, RECT *, UINT);
+WINUSERAPI HICON WINAPI LoadIconA(HINSTANCE, LPCSTR);
+WINUSERAPI HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR);
+WINUSERAPI HCURSOR WINAPI SetCursor(HCURSOR);
+WINUSERAPI HCURSOR WINAPI GetCursor(void);
+WINUSERAPI BOOL WINAPI GetCursorPos(POINT *);
+WINUSERAPI HACCEL WINAPI CreateAcceleratorTableA(ACCEL *, int);
+WINUSERAPI BOOL WINAPI DestroyAcceleratorTable(HACCEL);
+WINUSERAPI HMENU WINAPI GetMenu(HWND);
+WINUSERAPI HMENU WINAPI GetSubMenu(HMENU, int);
+WINUSERAPI int WINAPI GetMenuItemCount(HMENU);
+WINUSERAPI UINT WINAPI GetMenuState(HMENU, UINT, UINT);
+WINUSERAPI BOOL WINAPI EnableMenuItem(HMENU, UINT, UINT);
+WINUSERAPI BOOL WINAPI DrawMenuBar(HWND);
+WINUSERAPI BOOL WINAPI SetWindowTextA(HWND, LPCSTR);
+WINUSERAPI int WINAPI GetWindowTextA(HWND, LPSTR, int);
+WINUSERAPI int WINAPI GetWindowTextLengthA(HWND);
+WINUSERAPI int WINAPI SetScrollPos(HWND, int, int, BOOL);
+WINUSERAPI BOOL WINAPI SetScrollRange(HWND, int, int, int, BOOL);
+WINUSERAPI int WINAPI GetScrollPos(HWND, int);
+WINUSERAPI BOOL WINAPI GetScrollRange(HWND, int, int *, int *);
+WINUSERAPI int WINAPI FillRect(HDC, const RECT *, HBRUSH);
+WINUSERAPI int WINAPI DrawTextA(HDC, LPCSTR, int, RECT *, UINT);
+WINUSERAPI HWND WINAPI SetCapture(HWND);
+WINUSERAPI BOOL WINAPI ReleaseCapture(void);
+WINUSERAPI HWND WINAPI GetCapture(void);
+WINUSERAPI UINT_PTR WINAPI SetTimer(HWND, UINT_PTR, UINT, TIMERPROC);
+WINUSERAPI BOOL WINAPI KillTimer(HWND, UINT_PTR);
+WINUSERAPI BOOL WINAPI OpenClipboard(HWND);
+WINUSERAPI BOOL WINAPI CloseClipboard(void);
+WINUSERAPI BOOL WINAPI EmptyClipboard(void);
+WINUSERAPI HANDLE WINAPI SetClipboardData(UINT, HANDLE);
+WINUSERAPI HANDLE WINAPI GetClipboardData(UINT);
+WINUSERAPI BOOL WINAPI IsClipboardFormatAvailable(UINT);
+WINUSERAPI BOOL WINAPI WinHelpA(HWND, LPCSTR, UINT, ULONG_PTR);
+WINUSERAPI int WINAPI LoadStringA(HINSTANCE, UINT, LPSTR, int);
+WINUSERAPI DWORD WINAPI GetWindowThreadProcessId(HWND, DWORD *);
+WINUSERAPI LONG WINAPI GetDialogBaseUnits(void);
+
+// GDI
+WINUSERAPI HGDIOBJ WINAPI GetStockObject(int);
+WINUSERAPI HGDIOBJ WINAPI SelectObject(HDC, HGDIOBJ);
+WINUSERAPI BOOL WINAPI DeleteObject(HGDIOBJ);
+WINUSERAPI int WINAPI GetObjectA(HGDIOBJ, int, LPVOID);
+WINUSERAPI HBRUSH WINAPI CreateSolidBrush(COLORREF);
+WINUSERAPI HPEN WINAPI CreatePen(int, int, COLORREF);
+WINUSERAPI HFONT WINAPI CreateFontIndirectA(const LOGFONTA *);
+WINUSERAPI BOOL WINAPI GetTextMetricsA(HDC, TEXTMETRICA *);
+WINUSERAPI BOOL WINAPI ExtTextOutA(HDC, int, int, UINT, const RECT *, LPCSTR, UINT, const int *);
+WINUSERAPI BOOL WINAPI TextOutA(HDC, int, int, LPCSTR, int);
+WINUSERAPI COLORREF WINAPI SetTextColor(HDC, COLORREF);
+WINUSERAPI COLORREF WINAPI SetBkColor(HDC, COLORREF);
+WINUSERAPI int WINAPI SetBkMode(HDC, int);
+WINUSERAPI int WINAPI SetMapMode(HDC, int);
+WINUSERAPI BOOL WINAPI SetWindowOrgEx(HDC, int, int, POINT *);
+WINUSERAPI BOOL WINAPI SetViewportOrgEx(HDC, int, int, POINT *);
+WINUSERAPI BOOL WINAPI SetWindowExtEx(HDC, int, int, SIZE *);
+WINUSERAPI BOOL WINAPI SetViewportExtEx(HDC, int, int, SIZE *);
+WINUSERAPI BOOL WINAPI DPtoLP(HDC, POINT *, int);
+WINUSERAPI int WINAPI GetDeviceCaps(HDC, int);
+WINUSERAPI HDC WINAPI CreateDCA(LPCSTR, LPCSTR, LPCSTR, const void *);
+WINUSERAPI BOOL WINAPI DeleteDC(HDC);
+WINUSERAPI int WINAPI SaveDC(HDC);
+WINUSERAPI BOOL WINAPI RestoreDC(HDC, int);
+WINUSERAPI BOOL WINAPI MoveToEx(HDC, int, int, POINT *);
+WINUSERAPI BOOL WINAPI LineTo(HDC, int, int);
+WINUSERAPI int WINAPI AddFontResourceA(LPCSTR);
+WINUSERAPI BOOL WINAPI RemoveFontResourceA(LPCSTR);
+typedef int(CALLBACK *FONTENUMPROCA)(const LOGFONTA *, const TEXTMETRICA *, DWORD, LPARAM);
+WINUSERAPI int WINAPI EnumFontFamiliesA(HDC, LPCSTR, FONTENUMPROCA, LPARAM);
+
+typedef struct _DOCINFOA {
+  int cbSize;
+  LPCSTR lpszDocName;
+  LPCSTR lpszOutput;
+  LPCSTR lpszDatatype;
+  DWORD fwType;
+} DOCINFOA;
+WINUSERAPI int WINAPI StartDocA(HDC, const DOCINFOA *);
+WINUSERAPI int WINAPI EndDoc(HDC);
+WINUSERAPI int WINAPI StartPage(HDC);
+WINUSERAPI int WINAPI EndPage(HDC);
+WINUSERAPI int WINAPI AbortDoc(HDC);
+WINUSERAPI int WINAPI SetAbortProc(HDC, ABORTPROC);
+
+// Kernel services beside those of <zeb/win32.h>
+WINBASEAPI UINT WINAPI SetErrorMode(UINT);
+WINBASEAPI void WINAPI GetStartupInfoA(STARTUPINFOA *);
+WINBASEAPI HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T);
+WINBASEAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL, SIZE_T, UINT);
+WINBASEAPI LPVOID WINAPI GlobalLock(HGLOBAL);
+WINBASEAPI BOOL WINAPI GlobalUnlock(HGLOBAL);
+WINBASEAPI HGLOBAL WINAPI GlobalFree(HGLOBAL);
+WINBASEAPI SIZE_T WINAPI GlobalSize(HGLOBAL);
+WINBASEAPI int WINAPI MulDiv(int, int, int);
+WINBASEAPI DWORD WINAPI GetPrivateProfileStringA(LPCSTR, LPCSTR, LPCSTR, LPSTR, DWORD, LPCSTR);
+WINBASEAPI BOOL WINAPI WritePrivateProfileStringA(LPCSTR, LPCSTR, LPCSTR, LPCSTR);
+WINBASEAPI DWORD WINAPI GetProfileStringA(LPCSTR, LPCSTR, LPCSTR, LPSTR, DWORD);
+
+// Common dialogs
+typedef struct tagOFNA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HINSTANCE hInstance;
+  LPCSTR lpstrFilter;
+  LPSTR lpstrCustomFilter;
+  DWORD nMaxCustFilter;
+  DWORD nFilterIndex;
+  LPSTR lpstrFile;
+  DWORD nMaxFile;
+  LPSTR lpstrFileTitle;
+  DWORD nMaxFileTitle;
+  LPCSTR lpstrInitialDir;
+  LPCSTR lpstrTitle;
+  DWORD Flags;
+  WORD nFileOffset;
+  WORD nFileExtension;
+  LPCSTR lpstrDefExt;
+  LPARAM lCustData;
+  LPHOOKPROC lpfnHook;
+  LPCSTR lpTemplateName;
+} OPENFILENAMEA;
+#define OFN_READONLY 0x00000001
+#define OFN_OVERWRITEPROMPT 0x00000002
+#define OFN_HIDEREADONLY 0x00000004
+
+typedef struct tagCHOOSEFONTA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HDC hDC;
+  LOGFONTA *lpLogFont;
+  int iPointSize;
+  DWORD Flags;
+  COLORREF rgbColors;
+  LPARAM lCustData;
+  LPHOOKPROC lpfnHook;
+  LPCSTR lpTemplateName;
+  HINSTANCE hInstance;
+  LPSTR lpszStyle;
+  WORD nFontType;
+  WORD alignment;
+  int nSizeMin;
+  int nSizeMax;
+} CHOOSEFONTA;
+#define CF_SCREENFONTS 0x00000001
+#define CF_PRINTERFONTS 0x00000002
+#define CF_ENABLEHOOK 0x00000008
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_FIXEDPITCHONLY 0x00004000
+#define CF_FORCEFONTEXIST 0x00010000
+#define REGULAR_FONTTYPE 0x0400
+
+#pragma pack(push, 1)
+typedef struct tagPDA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;
+  HGLOBAL hDevNames;
+  HDC hDC;
+  DWORD Flags;
+  WORD nFromPage, nToPage, nMinPage, nMaxPage, nCopies;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  LPHOOKPROC lpfnPrintHook;
+  LPHOOKPROC lpfnSetupHook;
+  LPCSTR lpPrintTemplateName;
+  LPCSTR lpSetupTemplateName;
+  HGLOBAL hPrintTemplate;
+  HGLOBAL hSetupTemplate;
+} PRINTDLGA;
+#pragma pack(pop)
+typedef struct tagDEVNAMES {
+  WORD wDriverOffset, wDeviceOffset, wOutputOffset, wDefault;
+} DEVNAMES;
+#define PD_NOSELECTION 0x00000004
+#define PD_NOPAGENUMS 0x00000008
+#define PD_PRINTSETUP 0x00000040
+#define PD_RETURNDC 0x00000100
+#define PD_ENABLEPRINTHOOK 0x00001000
+#define PD_USEDEVMODECOPIES 0x00040000
+
+WINUSERAPI BOOL WINAPI GetOpenFileNameA(OPENFILENAMEA *);
+WINUSERAPI BOOL WINAPI GetSaveFileNameA(OPENFILENAMEA *);
+WINUSERAPI BOOL WINAPI ChooseFontA(CHOOSEFONTA *);
+WINUSERAPI BOOL WINAPI PrintDlgA(PRINTDLGA *);
+WINUSERAPI DWORD WINAPI CommDlgExtendedError(void);
+}
+
+static_assert(sizeof(LOGFONTA) == 60, "LOGFONTA");
+static_assert(sizeof(TEXTMETRICA) == 56, "TEXTMETRICA");
+static_assert(sizeof(PRINTDLGA) == 66, "PRINTDLGA");
+static_assert(sizeof(CHOOSEFONTA) == 60, "CHOOSEFONTA");
+static_assert(sizeof(OPENFILENAMEA) == 76, "OPENFILENAMEA");
+static_assert(sizeof(CREATESTRUCTA) == 48, "CREATESTRUCTA");
+#endif
