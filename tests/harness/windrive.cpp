@@ -1013,6 +1013,15 @@ void StepClick(Words &ws, Step &) {
 }
 
 // Real mouse input at a client point (the pointer moves there).
+//
+// Wine moves the X server's pointer after a move and takes the X server's
+// later reports of its position as input too. Under load the X server can
+// report an earlier position after a later move (the cursor goes back), and
+// an X report that comes while a key held by SendInput is down can lose
+// that key for the click (the X server does not know it is down). So the
+// pointer moves first, on its own, until the X server agrees (Wine asks it
+// again once its own last change is 100 ms old) and the program has taken
+// what that brought; then the keys and buttons follow with no movement.
 void StepMouse(Words &ws, Step &) {
   HWND h = Resolve(ws.Next("window"));
   std::string xs = ws.Next("x"), ys = ws.Next("y");
@@ -1020,6 +1029,28 @@ void StepMouse(Words &ws, Step &) {
   ClientToScreen(h, &p);
   MouseOpts m = ReadMouse(ws, {"move", "down", "up", "click", "double"});
   if (m.action.empty()) m.action = "click";
+  auto move = [&] {
+    INPUT i = {};
+    i.type = INPUT_MOUSE;
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    i.mi.dx = MulDiv(p.x, 65536, sw) + 1;
+    i.mi.dy = MulDiv(p.y, 65536, sh) + 1;
+    i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    SendReal({i});
+    return GetTickCount();
+  };
+  DWORD moved = move();
+  bool settled = WaitFor(g_stepTimeout, [&] {
+    POINT c;
+    GetCursorPos(&c);
+    bool there = c.x == p.x && c.y == p.y;
+    if (GetTickCount() - moved <= 150) return false;
+    if (there) return true;
+    moved = move();  // the X server put it back: again
+    return false;
+  });
+  if (!settled) Die("the pointer did not stay at " + std::to_string(p.x) + "," + std::to_string(p.y));
+  HookRequest(h, kHookPing);
   std::vector<INPUT> in;
   auto key = [&](WORD vk, bool up) {
     INPUT i = {};
@@ -1028,24 +1059,21 @@ void StepMouse(Words &ws, Step &) {
     i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
     in.push_back(i);
   };
-  auto mouse = [&](DWORD flags) {
+  auto button = [&](DWORD flags) {
     INPUT i = {};
     i.type = INPUT_MOUSE;
-    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    i.mi.dx = MulDiv(p.x, 65536, sw) + 1;
-    i.mi.dy = MulDiv(p.y, 65536, sh) + 1;
-    i.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    i.mi.dwFlags = flags;
     in.push_back(i);
   };
   static const DWORD downs[] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_MIDDLEDOWN};
   static const DWORD ups[] = {MOUSEEVENTF_LEFTUP, MOUSEEVENTF_RIGHTUP, MOUSEEVENTF_MIDDLEUP};
+  if (m.action == "move") return;
   if (m.shift) key(VK_SHIFT, false);
   if (m.ctrl) key(VK_CONTROL, false);
-  mouse(0);
   int clicks = m.action == "double" ? 2 : 1;
   for (int k = 0; k < clicks; ++k) {
-    if (m.action != "move" && m.action != "up") mouse(downs[m.button]);
-    if (m.action != "move" && m.action != "down") mouse(ups[m.button]);
+    if (m.action != "up") button(downs[m.button]);
+    if (m.action != "down") button(ups[m.button]);
   }
   if (m.ctrl) key(VK_CONTROL, true);
   if (m.shift) key(VK_SHIFT, true);

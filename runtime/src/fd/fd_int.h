@@ -19,6 +19,8 @@ void m_stdhandles(void);
 // The handle in slot fd (INVALID_HANDLE_VALUE included), or NULL with errno 6
 // when fd is negative, beyond the table or free.
 void *m_fdhandle(int fd);
+// Whether fd is a disk file (its offset can be moved): 1 or 0.
+int m_fdseekable(int fd);
 // A duplicate of h in this process, inheritable or not; NULL when the system
 // refuses. The invalid handle of a closed standard stream stays itself.
 void *m_duphandle(void *h, int inherit);

@@ -65,3 +65,10 @@ extern "C" long lseek(int fd, long offset, int whence) {
   if (r == INVALID_SET_FILE_POINTER && GetLastError() != 0) return m_maperr();
   return (long)r;
 }
+
+// Whether fd is a disk file, whose offset can move: pipes and devices
+// answer some seeks without moving anything.
+extern "C" int m_fdseekable(int fd) {
+  void *h = m_fdhandle(fd);
+  return h && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK;
+}

@@ -195,13 +195,21 @@ extern "C" {
 extern char m_fpbuf[M_FPMAX + 1];
 // M_FPFINITE, M_FPINF or M_FPNAN.
 int m_fpclass(double v);
-// Scales v (> 0, finite) into [1, 10); *exp receives the power of ten.
-double m_fpnorm(double v, int *exp);
-// Adds half a unit of the digit n places after the first (n from -1; past
-// the digits taken from the value the last of those is rounded).
-double m_fpround(double v, int n);
-// The first n digits of v (in [1, 10)) into buf, NUL-terminated.
-int m_fpdigits(double v, int n, char *buf);
+// v (> 0, finite) rounded half up, exactly: n x 10^q, where e is the power
+// of ten of the result's first digit (n has e - q + 1 digits, or n is 0 when
+// nothing is left). The place q is e - sig + 1 for sig significant digits
+// (0 to M_FPSIG), or with byplace the given place, raised to the last of the
+// M_FPSIG digits the value gives when below it.
+typedef struct {
+  unsigned long long n;
+  int q, e;
+} m_fpdec;
+m_fpdec m_fpround(double v, int sig, int place, int byplace);
+// The power of ten of v (> 0, finite), floor(log10 v); it can be one off
+// right beside a power of ten, which m_fpround puts right.
+int m_fpnorm(double v);
+// The d digits of n (below 10^d) into buf, most significant first.
+void m_fpdigits(unsigned long long n, int d, char *buf);
 // ndigit significant digits of |v|; *decpt is the place of the decimal
 // point (digits before it), *neg whether v is negative.
 char *m_ecvt(double v, int ndigit, int *decpt, int *neg);

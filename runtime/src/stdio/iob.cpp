@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include "../fd/fd_int.h"
 #include "../start/start_int.h"
 #include "stdio_int.h"
 
@@ -80,10 +81,31 @@ void m_giveback(FILE *fp) {
   fp->cnt = 0;
 }
 
+// Input read ahead (and a pushback or a byte held by the CR look-ahead) goes
+// back to a disk file: the descriptor's offset becomes the stream's
+// position, so a child or another reader of the file goes on where the
+// program stopped reading. The pushback is dropped. Elsewhere (pipes,
+// devices) nothing can go back and the input stays in the buffer.
+void m_unread(FILE *fp) {
+  long held = (fp->ungot != -1) + (fp->crnext != -1 && fp->crnext != '\n');
+  long back = (long)(fp->mark - fp->ptr) + held;
+  if (back <= 0 || (fp->flags & M_FTTY) || !m_fdseekable(fp->fd)) return;
+  long r = lseek(fp->fd, -back, SEEK_CUR);
+  if (r < 0) return;
+  fp->ungot = fp->crnext = -1;
+  fp->cnt = 0;
+  // Buffer boundaries stay on multiples of the buffer size in the file.
+  if (fp->base) fp->ptr = fp->mark = fp->low = fp->base + (unsigned long)r % (unsigned long)(fp->end - fp->base);
+}
+
 int m_fflush1(FILE *fp) {
   if (!(fp->flags & M_FINUSE)) return -1;
   fp->flags &= ~(M_FEOF | M_FERR);
-  if (fp->ptr > fp->mark && !(fp->flags & M_FSTRING)) m_flushout(fp);
+  if (fp->flags & M_FSTRING) return 0;
+  if (fp->ptr > fp->mark)
+    m_flushout(fp);
+  else
+    m_unread(fp);
   return (fp->flags & M_FERR) ? -1 : 0;
 }
 }

@@ -34,6 +34,8 @@ void m_stdinit(FILE *fp);
 void m_flushout(FILE *fp);
 // Seeks the descriptor back over unread input, so writing starts at ptr.
 void m_giveback(FILE *fp);
+// Gives unread input back to a disk file (see iob.cpp).
+void m_unread(FILE *fp);
 // Flushes one stream and clears its end-of-file and error flags: 0 or -1.
 int m_fflush1(FILE *fp);
 // Opens the stream record fp on fd with the flags a mode gives (0x80 and

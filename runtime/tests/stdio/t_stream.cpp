@@ -447,6 +447,78 @@ static void test_pipe() {
   CHECK_EQ_INT(fclose(in), 0);
 }
 
+static void test_fflush_input() {
+  // fflush of an input stream on a disk file gives the read-ahead back: the
+  // descriptor's offset (which a child or a second reader shares) becomes
+  // the stream's position, and reading goes on from there.
+  char data[3000];
+  for (int i = 0; i < (int)sizeof data; ++i) data[i] = (char)('a' + i % 23);
+  data[5] = '\r';  // a CR before a byte other than LF
+  CHECK(fixture::put("u.tmp", data, sizeof data) == 0);
+  FILE *fp = fopen("u.tmp", "rb");
+  CHECK(fp != 0);
+  if (!fp) return;
+  int fd = fileno(fp);
+  for (int i = 0; i < 3; ++i) CHECK_EQ_INT(getc(fp), data[i]);
+  CHECK(lseek(fd, 0, SEEK_CUR) > 3);  // a buffer was read
+  CHECK_EQ_INT(fflush(fp), 0);
+  CHECK_EQ_INT(lseek(fd, 0, SEEK_CUR), 3);
+  CHECK_EQ_INT(ftell(fp), 3);
+  CHECK_EQ_INT(getc(fp), data[3]);
+  // A pushback is dropped and its place read again.
+  CHECK_EQ_INT(ungetc('X', fp), 'X');
+  CHECK_EQ_INT(fflush(fp), 0);
+  CHECK_EQ_INT(lseek(fd, 0, SEEK_CUR), 3);
+  CHECK_EQ_INT(getc(fp), data[3]);
+  // Past a buffer's end, and the bytes after it follow in order.
+  for (int i = 4; i < 1500; ++i)
+    if (getc(fp) != data[i]) {
+      CHECK(!"bytes read in order");
+      break;
+    }
+  CHECK_EQ_INT(fflush(fp), 0);
+  CHECK_EQ_INT(lseek(fd, 0, SEEK_CUR), 1500);
+  char raw[4];
+  CHECK_EQ_INT(read(fd, raw, 4), 4);  // a second reader of the same offset
+  CHECK(memcmp(raw, data + 1500, 4) == 0);
+  CHECK_EQ_INT(getc(fp), data[1504]);
+  // The end-of-file flag is cleared and nothing is left to give back.
+  while (getc(fp) != EOF) {}
+  CHECK_EQ_INT(fflush(fp), 0);
+  CHECK(!feof(fp));
+  CHECK_EQ_INT(lseek(fd, 0, SEEK_CUR), (long)sizeof data);
+  fclose(fp);
+
+  // Text mode: a byte held by the CR look-ahead goes back too.
+  fp = fopen("u.tmp", "r");
+  fd = fileno(fp);
+  for (int i = 0; i < 6; ++i) CHECK_EQ_INT(getc(fp), data[i]);  // ... 'e', CR
+  CHECK_EQ_INT(fflush(fp), 0);
+  CHECK_EQ_INT(lseek(fd, 0, SEEK_CUR), 6);
+  CHECK_EQ_INT(getc(fp), data[6]);
+  // fclose gives the read-ahead back to a descriptor shared with it.
+  int other = dup(fd);
+  CHECK_EQ_INT(fclose(fp), 0);
+  CHECK_EQ_INT(lseek(other, 0, SEEK_CUR), 7);
+  close(other);
+
+  // A pipe cannot take input back: it stays in the buffer.
+  int fds[2];
+  CHECK_EQ_INT(pipe(fds), 0);
+  CHECK_EQ_INT(write(fds[1], "hello", 5), 5);
+  close(fds[1]);
+  FILE *in = fdopen(fds[0], "rb");
+  CHECK_EQ_INT(getc(in), 'h');
+  CHECK_EQ_INT(fflush(in), 0);
+  CHECK_EQ_INT(getc(in), 'e');
+  CHECK_EQ_INT(ungetc('E', in), 'E');
+  CHECK_EQ_INT(fflush(in), 0);
+  CHECK_EQ_INT(getc(in), 'E');
+  CHECK_EQ_INT(getc(in), 'l');
+  fclose(in);
+  unlink("u.tmp");
+}
+
 static void test_closeall() {
   // Streams left open are written out and closed by the exit hook.
   FILE *fp = fopen("s.tmp", "w");
@@ -478,6 +550,7 @@ int main() {
   test_buffering();
   test_gets();
   test_pipe();
+  test_fflush_input();
   test_closeall();
   unlink("s.tmp");
   return CHECK_DONE();

@@ -22,6 +22,8 @@ with wh.Session(os.environ.get("ZEB_TEST_NAME", "filepick.dialog")) as s:
     for n in ("a.txt", "b.txt", "c d.txt"):
         open(os.path.join(work, n), "w").close()
     os.makedirs(os.path.join(work, "sub"))
+    # Given to the driver in single quotes, which keep the backslashes as they
+    # are (in double quotes the driver reads \r of \runtime as a CR).
     wdir = wh.winpath(work)
     count = [0]
 
@@ -51,22 +53,22 @@ with wh.Session(os.environ.get("ZEB_TEST_NAME", "filepick.dialog")) as s:
         return status, open(p, "rb").read().decode("latin-1") if os.path.exists(p) else "", values
 
     explorer_name = "settext $dlg.1148.1148.1148 "
-    status, out, _ = pick('-d "%s"' % wdir, [explorer_name + '"c d.txt"', "press $dlg 1"])
+    status, out, _ = pick("-d '%s'" % wdir, [explorer_name + '"c d.txt"', "press $dlg 1"])
     expect("open a name with a blank", (status, out), (0, wh.winpath(work).replace("\\", "/") + "/c d.txt\r\n"))
-    status, out, v = pick('-s -d "%s"' % wdir, [explorer_name + "new.txt", "press $dlg 1"])
+    status, out, v = pick("-s -d '%s'" % wdir, [explorer_name + "new.txt", "press $dlg 1"])
     expect("save", (status, out), (0, wh.winpath(work).replace("\\", "/") + "/new.txt\r\n"))
-    status, out, v = pick('-d "%s"' % wdir, ["press $dlg 2"])
+    status, out, v = pick("-d '%s'" % wdir, ["press $dlg 2"])
     expect("cancel", (status, out), (1, ""))
-    status, out, v = pick('-f "Text/*.txt/All/*.*" -d "%s"' % wdir, ["list $dlg.1136", "press $dlg 2"])
+    status, out, v = pick('-f "Text/*.txt/All/*.*" -d \'%s\'' % wdir, ["list $dlg.1136", "press $dlg 2"])
     expect("filter pairs", (status, v and v[0]), (1, ["Text", "All"]))
 
     # -m: Wine's old-style dialog gives back one name, the field's text.
-    status, out, v = pick('-m -d "%s"' % wdir, ["list $dlg.1120", "settext $dlg.1152 b.txt", "press $dlg 1"])
+    status, out, v = pick("-m -d '%s'" % wdir, ["list $dlg.1120", "settext $dlg.1152 b.txt", "press $dlg 1"])
     expect("-m", (status, out, v and v[0]), (0, wh.winpath(work).replace("\\", "/") + "/b.txt\r\n",
                                              ["a.txt", "b.txt", "c d.txt"]))
 
     # -D: the template's directory list; into sub by double-clicking it.
-    status, out, v = pick('-D -d "%s"' % wdir, ["list $dlg.1121", "send $dlg.1121 0x186 1 0",
+    status, out, v = pick("-D -d '%s'" % wdir, ["list $dlg.1121", "send $dlg.1121 0x186 1 0",
                                                   "command $dlg 1121 2 $dlg.1121", "sync $dlg", "text $dlg.1088",
                                                   "press $dlg 1"])
     expect("-D into a directory", (status, out, v and v[0]),
@@ -75,7 +77,7 @@ with wh.Session(os.environ.get("ZEB_TEST_NAME", "filepick.dialog")) as s:
     expect("-D at a drive root", (status, out), (0, "Z:/\r\n"))
 
     # Pictures of the three dialogs for a person to look at.
-    for args, name in (('-d "%s"' % wdir, "open"), ('-s -d "%s"' % wdir, "save"), ('-D -d "%s"' % wdir, "directory")):
+    for args, name in (("-d '%s'" % wdir, "open"), ("-s -d '%s'" % wdir, "save"), ("-D -d '%s'" % wdir, "directory")):
         pick(args, ["sync $dlg"], shot=name)
 
 done("dialog")
