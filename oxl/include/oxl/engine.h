@@ -47,10 +47,13 @@ enum : uint16_t {
 
 struct Cell;
 typedef Cell *(*builtin_fn)(Cell *args, Cell *node);
+// A double on a 4-byte boundary: the value word follows the two pointers
+// directly, so that a tree node is 16 bytes.
+typedef double real4 __attribute__((aligned(4)));
 
 // Interior tree nodes end after the value word (they never carry a length,
-// a literal number or a link); cells without a name end before the table
-// links.
+// a literal number or a link); cells without a name (constants, regular
+// expressions, temporaries) end before the link.
 struct Cell {
   uint16_t kind;
   uint16_t flags;
@@ -74,14 +77,15 @@ struct Cell {
       };
       unsigned len;
     };
-    double dval;
+    real4 dval;
   };
   int32_t literal;
-  Cell *link;   // bucket chain; PARAM symbols: the bound cell; temporaries: free list
+  Cell *link;   // bucket chain; PARAM symbols: the bound cell
   Cell *bprev;  // previous cell in the bucket (NULL at the head)
   Cell *inext;  // next cell in the name index chain; locals: the cell stood for
   char name[8];
 };
+static_assert(offsetof(Cell, len) == 16 && offsetof(Cell, link) == 24, "compact cells");
 
 // A text being put together: a buffer on the caller's stack (local, cap
 // bytes) that moves to the heap when it grows.
@@ -107,6 +111,11 @@ extern int decimal_point;
 extern int decimal_point_simple;  // the locale's decimal point is one byte
 
 Cell *alloc_cell(int kind, size_t namelen);
+// Set while the program text is read: the cells made meanwhile (symbols,
+// constants, regular expressions) are never freed.
+extern int permanent_cells;
+// Memory never freed, without a heap header apiece.
+void *alloc_permanent(size_t size);
 void free_cell(Cell *c);
 Cell *new_tree_node(int kind, Cell *left, Cell *right);
 Cell *new_int_const(long n);
@@ -182,6 +191,7 @@ extern int lex_compile_regex;
 char *unescape_arg_n(const char *text, size_t *len);
 extern const char *lex_source_name;
 void lex_context(char *out, size_t n);  // ring as written in error reports
+void lex_finish();  // the program text is read
 
 // ---- parser (grammar.y)
 extern Cell *program_list;

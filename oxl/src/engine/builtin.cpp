@@ -841,9 +841,18 @@ static Cell *b_asort(Cell *args, Cell *node) {
   SortCtx ctx;
   ctx.k1 = new_string_const("", FALLOC, 0);
   ctx.k2 = new_string_const("", FALLOC, 0);
-  ctx.call = new_tree_node(CALL, f,
-                           new_tree_node(LIST, a, new_tree_node(LIST, ctx.k1, ctx.k2)));
   running = was;
+  // the call f(a, k1, k2), made for this call of asort
+  Cell nodes[3];
+  auto mk = [&](int i, int kind, Cell *l, Cell *r) {
+    nodes[i].kind = (uint16_t)kind;
+    nodes[i].flags = FNONTOK;
+    nodes[i].left = l;
+    nodes[i].right = r;
+    nodes[i].line = node->line;
+    return &nodes[i];
+  };
+  ctx.call = mk(0, CALL, f, mk(1, LIST, a, mk(2, LIST, ctx.k1, ctx.k2)));
   SortCtx *saved = sort_ctx;
   sort_ctx = &ctx;
   qsort(vec, count, sizeof(Cell *), sort_compare);
@@ -874,9 +883,6 @@ static Cell *b_asort(Cell *args, Cell *node) {
   free(vec);
   free_cell(ctx.k1);
   free_cell(ctx.k2);
-  free(ctx.call->right->right);
-  free(ctx.call->right);
-  free(ctx.call);
   return uninit;
 }
 

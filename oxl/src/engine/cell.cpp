@@ -43,6 +43,27 @@ char *xstrndup(const char *s, size_t n) {
 
 char *xstrdup(const char *s) { return xstrndup(s, strlen(s)); }
 
+// Tree nodes made before the run (the parsed or loaded program, the
+// prebuilt nodes) and the symbols the program text names live as long as
+// the process: they are cut from large blocks, without a heap header
+// apiece (a 16-byte node would take 24 bytes of heap).
+int permanent_cells;
+
+void *alloc_permanent(size_t size) {
+  static char *chunk;
+  static size_t left;
+  size = (size + 3) & ~(size_t)3;
+  if (size > 512) return xalloc(size);
+  if (left < size) {
+    left = 65536 - 16;
+    chunk = (char *)xalloc(left);
+  }
+  void *p = chunk;
+  chunk += size;
+  left -= size;
+  return p;
+}
+
 // Temporaries: a stack of the cells made without a name while running, and
 // a free list of small cells to make them from.
 static Cell **tstack;
@@ -53,8 +74,8 @@ static size_t ndeferred, capdeferred;
 static void **deferred_buf;
 static size_t ndeferred_buf, capdeferred_buf;
 // A cell without a name is never in the symbol table: it ends before the
-// table links.
-static const size_t small_cell = offsetof(Cell, bprev);
+// table links. Free temporaries are chained through their right word.
+static const size_t small_cell = offsetof(Cell, link);
 
 static void release_cell_contents(Cell *c) {
   if ((c->flags & (FSTR | FALLOC)) == (FSTR | FALLOC)) free(c->str);
@@ -70,7 +91,7 @@ Cell *alloc_cell(int kind, size_t namelen) {
   if (running && namelen == 0) {
     if (tfree) {
       c = tfree;
-      tfree = c->link;
+      tfree = c->right;
     } else {
       c = (Cell *)xalloc(small_cell);
     }
@@ -80,9 +101,11 @@ Cell *alloc_cell(int kind, size_t namelen) {
     }
     tstack[ttop++] = c;
   } else if (namelen == 0) {
-    c = (Cell *)xalloc(small_cell);
+    c = (Cell *)(permanent_cells ? alloc_permanent(small_cell) : xalloc(small_cell));
   } else {
-    c = (Cell *)xalloc(offsetof(Cell, name) + namelen + 1);
+    size_t size = offsetof(Cell, name) + namelen + 1;
+    c = (Cell *)(permanent_cells ? alloc_permanent(size) : xalloc(size));
+    c->link = nullptr;
     c->bprev = nullptr;
     c->inext = nullptr;
     c->name[0] = 0;
@@ -90,7 +113,6 @@ Cell *alloc_cell(int kind, size_t namelen) {
   c->kind = (uint16_t)kind;
   c->flags = FNONTOK;
   c->literal = -1;
-  c->link = nullptr;
   c->left = nullptr;
   c->right = nullptr;
   c->str = nullptr;
@@ -109,7 +131,7 @@ void release_temporaries(size_t mark) {
   while (ttop > mark) {
     Cell *c = tstack[--ttop];
     release_cell_contents(c);
-    c->link = tfree;
+    c->right = tfree;
     tfree = c;
   }
   if (mark == 0 || (call_depth == 0 && (ndeferred || ndeferred_buf))) {
@@ -164,7 +186,7 @@ void detach_buffer_refs() {
 }
 
 Cell *new_tree_node(int kind, Cell *left, Cell *right) {
-  Cell *c = (Cell *)xalloc(offsetof(Cell, len));
+  Cell *c = (Cell *)(running ? xalloc(offsetof(Cell, len)) : alloc_permanent(offsetof(Cell, len)));
   c->kind = (uint16_t)kind;
   c->flags = FNONTOK;
   c->left = left;
