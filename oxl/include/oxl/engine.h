@@ -158,12 +158,22 @@ void set_int(Cell *var, long n);
 
 // Temporaries: every cell made without a name while running. They form a
 // stack; a mark taken before a statement or call is released back to.
-size_t temp_mark();
-void release_temporaries(size_t mark);
-void release_all_temporaries();
+extern unsigned call_depth;
+extern size_t temp_top;      // temporaries made and not released
+extern int deferred_pending;  // cells or buffers wait for the outermost release
+inline size_t temp_mark() { return temp_top; }
+void release_temporaries_slow(size_t mark);
+inline void release_temporaries(size_t mark) {
+  if (temp_top > mark || (deferred_pending && call_depth == 0))
+    release_temporaries_slow(mark);
+}
+inline void release_all_temporaries() { release_temporaries(0); }
 void defer_free(Cell *c);
 void defer_free_buffer(void *p);
-void detach_buffer_refs();
+void detach_buffer_refs_slow();
+inline void detach_buffer_refs() {
+  if (temp_top) detach_buffer_refs_slow();
+}
 
 // for-in cursors
 extern Cell *forin_cursor[10];

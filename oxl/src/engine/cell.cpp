@@ -67,7 +67,9 @@ void *alloc_permanent(size_t size) {
 // Temporaries: a stack of the cells made without a name while running, and
 // a free list of small cells to make them from.
 static Cell **tstack;
-static size_t ttop, tcap;
+size_t temp_top;
+int deferred_pending;
+static size_t tcap;
 static Cell *tfree;
 static Cell **deferred;
 static size_t ndeferred, capdeferred;
@@ -95,11 +97,11 @@ Cell *alloc_cell(int kind, size_t namelen) {
     } else {
       c = (Cell *)xalloc(small_cell);
     }
-    if (ttop == tcap) {
+    if (temp_top == tcap) {
       tcap = tcap ? tcap * 2 : 256;
       tstack = (Cell **)xrealloc(tstack, tcap * sizeof *tstack);
     }
-    tstack[ttop++] = c;
+    tstack[temp_top++] = c;
   } else if (namelen == 0) {
     c = (Cell *)(permanent_cells ? alloc_permanent(small_cell) : xalloc(small_cell));
   } else {
@@ -125,26 +127,21 @@ void free_cell(Cell *c) {
   free(c);
 }
 
-size_t temp_mark() { return ttop; }
-
-void release_temporaries(size_t mark) {
-  while (ttop > mark) {
-    Cell *c = tstack[--ttop];
+void release_temporaries_slow(size_t mark) {
+  while (temp_top > mark) {
+    Cell *c = tstack[--temp_top];
     release_cell_contents(c);
     c->right = tfree;
     tfree = c;
   }
-  if (mark == 0 || (call_depth == 0 && (ndeferred || ndeferred_buf))) {
-    if (call_depth == 0) {
-      for (size_t i = 0; i < ndeferred; ++i) free_cell(deferred[i]);
-      ndeferred = 0;
-      for (size_t i = 0; i < ndeferred_buf; ++i) free(deferred_buf[i]);
-      ndeferred_buf = 0;
-    }
+  if (call_depth == 0 && deferred_pending) {
+    for (size_t i = 0; i < ndeferred; ++i) free_cell(deferred[i]);
+    ndeferred = 0;
+    for (size_t i = 0; i < ndeferred_buf; ++i) free(deferred_buf[i]);
+    ndeferred_buf = 0;
+    deferred_pending = 0;
   }
 }
-
-void release_all_temporaries() { release_temporaries(0); }
 
 // Cells and buffers that a pending expression may still use are freed at the
 // next release outside every function call.
@@ -158,6 +155,7 @@ void defer_free(Cell *c) {
     deferred = (Cell **)xrealloc(deferred, capdeferred * sizeof *deferred);
   }
   deferred[ndeferred++] = c;
+  deferred_pending = 1;
 }
 
 void defer_free_buffer(void *p) {
@@ -171,12 +169,13 @@ void defer_free_buffer(void *p) {
     deferred_buf = (void **)xrealloc(deferred_buf, capdeferred_buf * sizeof(void *));
   }
   deferred_buf[ndeferred_buf++] = p;
+  deferred_pending = 1;
 }
 
 // The record or the fields are about to change: temporaries that still
 // point into them get copies of their own.
-void detach_buffer_refs() {
-  for (size_t i = ttop; i-- > 0;) {
+void detach_buffer_refs_slow() {
+  for (size_t i = temp_top; i-- > 0;) {
     Cell *c = tstack[i];
     if (c->flags & FBUFREF) {
       c->str = xstrndup(c->str, c->len);
@@ -581,7 +580,7 @@ void assign_cell(Cell *var, Cell *value) {
   char *old = owned ? var->str : nullptr;
   uint16_t keep = var->flags & (FSPECIAL | FINARRAY | FISLOCAL);
   uint16_t vf = value->flags & ~(FSPECIAL | FINARRAY | FLOCAL | FALLOC | FBUFREF | FNONTOK | FISLOCAL);
-  if ((value->flags & (FSTR | FALLOC)) == (FSTR | FALLOC) && ttop && tstack[ttop - 1] == value) {
+  if ((value->flags & (FSTR | FALLOC)) == (FSTR | FALLOC) && temp_top && tstack[temp_top - 1] == value) {
     // The newest temporary is the value just computed for this assignment
     // and nothing else holds it: its string moves over instead of a copy.
     var->str = value->str;

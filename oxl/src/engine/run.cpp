@@ -205,6 +205,52 @@ static int line_in_place(FILE *fp, char *dup, char **line, size_t *len) {
   return 1;
 }
 
+// line_in_place for a program that needs only NF, under the blank
+// splitter: one pass finds the line's end and counts its fields (a field
+// begins at each byte other than blank, tab or newline after one that is).
+// Words go whole while every byte is a blank or above it: a word of flags,
+// one per byte (bit 7), marks the bytes of fields.
+static int line_in_place_nf(FILE *fp, char **line, size_t *len, long *nf) {
+  if (fp->cnt <= 0) return 0;
+  typedef unsigned word __attribute__((__may_alias__));
+  unsigned char *p = fp->ptr;
+  size_t k = (size_t)fp->cnt;
+  if (k > RECSIZE - 1) k = RECSIZE - 1;
+  unsigned long n = 0;
+  unsigned prev = 0;  // the flag of the byte before, at bit 7
+  size_t i = 0;
+  for (;;) {
+    for (; i + 4 <= k; i += 4) {
+      unsigned w = *(const word *)(p + i), x = w ^ 0x20202020u;
+      unsigned above = (((w & 0x7F7F7F7Fu) + 0x5F5F5F5Fu) | w) & 0x80808080u;
+      unsigned notblank = (((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x) & 0x80808080u;
+      if ((above | (~notblank & 0x80808080u)) != 0x80808080u) break;  // a byte below blank
+      unsigned starts = above & ~((above << 8) | prev);
+      n += ((starts >> 7) * 0x01010101u) >> 24;
+      prev = above >> 24;
+    }
+    size_t stop = i + 4 < k ? i + 4 : k;
+    for (; i < stop; ++i) {
+      unsigned b = p[i];
+      if (b == '\n') {
+        if (i > RECSIZE - 2) return 0;
+        p[i] = 0;
+        fp->ptr = p + i + 1;
+        fp->cnt -= (int)(i + 1);
+        *line = (char *)p;
+        *len = i;
+        *nf = (long)n;
+        return 1;
+      }
+      if (b == 0 || b == '\r' || b == CTRLZ) return 0;
+      unsigned f = (b == ' ' || b == '\t') ? 0 : 0x80;
+      n += (f & ~prev) >> 7;
+      prev = f;
+    }
+    if (i >= k) return 0;
+  }
+}
+
 // $0 no longer rests on fp's buffer, which is about to be refilled or freed.
 void record_leave_stream(FILE *fp) {
   if (record == record_store || !fp->base) return;
@@ -482,6 +528,31 @@ void split_record() {
   fieldbuf_holds_record = 0;
 }
 
+// NF of the record without splitting it: for a program that names no field,
+// whose fields are never read (the record stays unsplit; a later split
+// gives the same count).
+static void count_fields() {
+  long n = 0;
+  if (splitter == SPLIT_BLANK) {
+    static const struct Blank {
+      unsigned char is[256];
+      constexpr Blank() : is() { is[' '] = is['\t'] = is['\n'] = 1; }
+    } cls;
+    // a field begins at each byte that is not blank after one that is
+    const unsigned char *p = (const unsigned char *)record, *e = p + record_len;
+    unsigned prev = 1;
+    for (; p < e; ++p) {
+      unsigned b = cls.is[*p];
+      n += prev & ~b;
+      prev = b;
+    }
+  } else {
+    n = split_with(record, record_len, -1, 0, nullptr, [](int, const char *, size_t) { return 0; });
+  }
+  if (n > MAXFIELDS) fatal("52##Too many fields (LIMIT: %d)", MAXFIELDS);
+  set_nf(n);
+}
+
 Cell *get_field(long n) {
   Cell *c = alloc_cell(CONST, 0);
   if (n == 0) {
@@ -665,12 +736,15 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
   char *dup = nullptr;
   if (is_record) {
     buf = record_store;
-    if ((lex_eager_split || lex_fields_used) && reader == READ_LINE) {
+    if (lex_fields_used && reader == READ_LINE) {
       if (!field_buf) field_buf = (char *)xalloc(RECSIZE + 2);
       dup = field_buf;
     }
   }
+  // NF is all the program needs of a record's fields
+  int count_only = lex_eager_split && !lex_fields_used;
   for (;;) {
+    long counted = -1;
     // $0 keeps its value when no record comes: it moves only on success
     if (is_record) detach_buffer_refs();
     else record_leave_stream(fp);
@@ -678,7 +752,10 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
     char *line = nullptr;
     switch (reader) {
       case READ_LINE:
-        if (is_record && line_in_place(fp, dup, &line, len)) rc = 1;
+        if (is_record && count_only && splitter == SPLIT_BLANK &&
+            line_in_place_nf(fp, &line, len, &counted))
+          rc = 1;
+        else if (is_record && line_in_place(fp, dup, &line, len)) rc = 1;
         else rc = read_line(buf, dup, len, fp);
         break;
       case READ_CHAR: rc = read_char_sep(buf, len, fp); break;
@@ -694,7 +771,14 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
         record_len = *len;
         fields_split = 0;
         fieldbuf_holds_record = dup != nullptr;
-        if (lex_eager_split) split_record();
+        if (lex_eager_split) {
+          if (lex_fields_used) split_record();
+          else if (counted < 0) count_fields();
+          else {
+            if (counted > MAXFIELDS) fatal("52##Too many fields (LIMIT: %d)", MAXFIELDS);
+            set_nf(counted);
+          }
+        }
       }
       return 1;
     }
