@@ -83,8 +83,18 @@ struct Cell {
   Cell *link;   // bucket chain; PARAM symbols: the bound cell
   Cell *bprev;  // previous cell in the bucket (NULL at the head)
   Cell *inext;  // next cell in the name index chain; locals: the cell stood for
+  uint32_t nhash;  // hash of the name (set when it enters the table)
+  uint32_t nlen;   // length of the name: an element's subscript may hold NUL bytes
   char name[8];
 };
+// The subscript part of an element's name (after its first "]"), or NULL.
+inline const char *element_subscript(const Cell *e, size_t *len) {
+  const char *k = (const char *)memchr(e->name, ']', e->nlen);
+  if (!k) return nullptr;
+  ++k;
+  *len = e->nlen - (size_t)(k - e->name);
+  return k;
+}
 static_assert(offsetof(Cell, len) == 16 && offsetof(Cell, link) == 24, "compact cells");
 
 // A text being put together: a buffer on the caller's stack (local, cap
@@ -261,6 +271,8 @@ void input_binary(FILE *fp);
 void record_leave_stream(FILE *fp);
 FILE *next_input_file();
 void split_record();
+// A record whose fields are split part of the way is split to its end.
+void finish_partial_split();
 Cell *get_field(long n);
 void set_field(long n, Cell *value);
 void set_record(const char *text, size_t len);

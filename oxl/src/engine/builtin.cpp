@@ -800,11 +800,11 @@ static SortCtx *sort_ctx;
 
 static int sort_compare(const void *x, const void *y) {
   Cell *a = *(Cell *const *)x, *b = *(Cell *const *)y;
-  const char *ka = strchr(a->name, ']') + 1;
-  const char *kb = strchr(b->name, ']') + 1;
+  size_t la, lb;
+  const char *ka = element_subscript(a, &la), *kb = element_subscript(b, &lb);
   SortCtx *c = sort_ctx;
-  set_string(c->k1, ka, FALLOC, strlen(ka));
-  set_string(c->k2, kb, FALLOC, strlen(kb));
+  set_string(c->k1, ka, FALLOC, la);
+  set_string(c->k2, kb, FALLOC, lb);
   size_t m = temp_mark();
   Cell *r = call_function(c->call);
   long v = cell_int(r);

@@ -110,6 +110,7 @@ Cell *alloc_cell(int kind, size_t namelen) {
     c->link = nullptr;
     c->bprev = nullptr;
     c->inext = nullptr;
+    c->nlen = (uint32_t)namelen;
     c->name[0] = 0;
   }
   c->kind = (uint16_t)kind;
@@ -263,7 +264,7 @@ static void index_grow() {
     }
     while (rev) {
       Cell *n = rev->inext;
-      size_t h = name_hash(rev->name, strlen(rev->name)) & (nsize - 1);
+      size_t h = rev->nhash & (nsize - 1);
       rev->inext = nt[h];
       nt[h] = rev;
       rev = n;
@@ -275,26 +276,26 @@ static void index_grow() {
 }
 
 void hash_insert(Cell *c) {
-  size_t len = strlen(c->name);
+  size_t len = c->nlen;
   unsigned sum = name_sum(c->name, len);
+  c->nhash = name_hash(c->name, len);
   Cell **b = &buckets[sum & 1023];
   c->bprev = nullptr;
   c->link = *b;
   if (*b) (*b)->bprev = c;
   *b = c;
   if (index_count >= index_size) index_grow();
-  size_t h = name_hash(c->name, len) & (index_size - 1);
+  size_t h = c->nhash & (index_size - 1);
   c->inext = index_tab[h];
   index_tab[h] = c;
   ++index_count;
 }
 
 void hash_remove(Cell *c, int free_it) {
-  size_t len = strlen(c->name);
   if (c->bprev) c->bprev->link = c->link;
-  else buckets[name_sum(c->name, len) & 1023] = c->link;
+  else buckets[name_sum(c->name, c->nlen) & 1023] = c->link;
   if (c->link) c->link->bprev = c->bprev;
-  size_t h = name_hash(c->name, len) & (index_size - 1);
+  size_t h = c->nhash & (index_size - 1);
   for (Cell **p = &index_tab[h]; *p; p = &(*p)->inext) {
     if (*p == c) {
       *p = c->inext;
@@ -309,10 +310,10 @@ void hash_remove(Cell *c, int free_it) {
 }
 
 Cell *lookup_symbol_n(const char *name, size_t len, int find_only) {
+  uint32_t hash = name_hash(name, len);
   if (index_size) {
-    size_t h = name_hash(name, len) & (index_size - 1);
-    for (Cell *c = index_tab[h]; c; c = c->inext)
-      if (memcmp(c->name, name, len) == 0 && c->name[len] == 0) return c;
+    for (Cell *c = index_tab[hash & (index_size - 1)]; c; c = c->inext)
+      if (c->nhash == hash && c->nlen == len && memcmp(c->name, name, len) == 0) return c;
   }
   if (find_only) return nullptr;
   int was = running;

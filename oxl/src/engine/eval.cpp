@@ -69,6 +69,7 @@ static Cell *symtab_entry(Cell *subs) {
   if (v->kind == PARAM) v = v->link;
   char *s = cell_string(v);
   Cell *sym = lookup_symbol_n(s, cell_strlen(v, s), 0);
+  if (sym == v_NF) finish_partial_split();  // NF as a split to the end gives it
   switch (sym->kind) {
     case BUILTIN:
     case GETLINE: fatal("23##attempt to redefine builtin function");
@@ -588,8 +589,7 @@ static int run_forin(Cell *node) {
     Cell *c = next_symbol(&bucket, nullptr);
     while (c) {
       Cell *next = next_symbol(&bucket, c);
-      char *nm = c->name;
-      set_string(loop_target(var), nm, FALLOC, strlen(nm));
+      set_string(loop_target(var), c->name, FALLOC, c->nlen);
       size_t m = temp_mark();
       int code = execute(node->right);
       release_temporaries(m);
@@ -606,10 +606,10 @@ static int run_forin(Cell *node) {
   int result = 0;
   while (Cell *e = forin_cursor[slot]) {
     forin_cursor[slot] = e->right;
-    const char *k = strchr(e->name, ']');
+    size_t klen;
+    const char *k = element_subscript(e, &klen);
     if (!k) internal_tree_error("for: invalid array");
-    ++k;
-    set_string(loop_target(var), k, FALLOC, strlen(k));
+    set_string(loop_target(var), k, FALLOC, klen);
     size_t m = temp_mark();
     int code = execute(node->right);
     release_temporaries(m);
