@@ -181,6 +181,7 @@ inline void release_all_temporaries() { release_temporaries(0); }
 void defer_free(Cell *c);
 void defer_free_buffer(void *p);
 void detach_buffer_refs_slow();
+void detach_range(const char *lo, const char *hi);
 inline void detach_buffer_refs() {
   if (temp_top) detach_buffer_refs_slow();
 }
@@ -321,6 +322,7 @@ void do_print(Cell *node);
 void do_printf(Cell *node);
 Cell *do_getline(Cell *node);
 char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname);
+
 void flush_all_output();
 void print_value(FILE *fp, Cell *v);
 void write_pending_output();  // printf's text formatted so far

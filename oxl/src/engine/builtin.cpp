@@ -213,10 +213,14 @@ static void format_into(TextBuf &out, Cell *args, const char *fname) {
   char *fs = cell_string(fv);
   size_t flen = cell_strlen(fv, fs);
   // the arguments' evaluation may change the value the format came from
+  // (a constant of the program text stays as it is)
   char fmtlocal[256];
-  char *fmt = flen < sizeof fmtlocal ? fmtlocal : (char *)xalloc(flen + 1);
-  memcpy(fmt, fs, flen);
-  fmt[flen] = 0;
+  char *fmt = fs;
+  if (fv->kind != CONST || fv != ((is_node(args) && args->kind == LIST) ? args->left : args)) {
+    fmt = flen < sizeof fmtlocal ? fmtlocal : (char *)xalloc(flen + 1);
+    memcpy(fmt, fs, flen);
+    fmt[flen] = 0;
+  }
   const char *p = fmt, *end = fmt + flen;
   while (p < end) {
     const char *pc = (const char *)memchr(p, '%', (size_t)(end - p));
@@ -297,9 +301,9 @@ static void format_into(TextBuf &out, Cell *args, const char *fname) {
         char *at = out.room(tl + pad);
         if (nflags) {
           memcpy(at, t, tl);
-          memset(at + tl, ' ', pad);
+          if (pad) memset(at + tl, ' ', pad);
         } else {
-          memset(at, ' ', pad);
+          if (pad) memset(at, ' ', pad);
           memcpy(at + pad, t, tl);
         }
         out.n += tl + pad;
@@ -383,7 +387,7 @@ static void format_into(TextBuf &out, Cell *args, const char *fname) {
     }
     if (n > 0) out.n += (size_t)n < room ? (size_t)n : room - 1;
   }
-  if (fmt != fmtlocal) free(fmt);
+  if (fmt != fmtlocal && fmt != fs) free(fmt);
 }
 
 // Formats the argument list: the first argument is the format. Writes to fp,
@@ -594,10 +598,30 @@ static Cell *caseconv(Cell *args, Cell *node, int upper) {
 static Cell *b_toupper(Cell *a, Cell *n) { return caseconv(a, n, 1); }
 static Cell *b_tolower(Cell *a, Cell *n) { return caseconv(a, n, 0); }
 
+// sprintf's result is made in a buffer kept from call to call, which the
+// result's temporary points into (the variable it is assigned to copies it
+// into its own string): no allocation per call. A sprintf in the arguments
+// of another makes its result apart, and before the buffer is written
+// again, temporaries still pointing into it get copies of their own.
+static TextBuf sprintf_out{nullptr, 0, 0, nullptr};
+static int sprintf_busy;
+
 static Cell *b_sprintf(Cell *args, Cell *node) {
   size_t n;
-  char *s = format_printf(args, nullptr, &n, node->left->name);
-  return new_string_const(s, FTAKE, n);
+  if (sprintf_busy) {
+    char *s = format_printf(args, nullptr, &n, node->left->name);
+    return new_string_const(s, FTAKE, n);
+  }
+  if (sprintf_out.buf) detach_range(sprintf_out.buf, sprintf_out.buf + sprintf_out.cap);
+  sprintf_busy = 1;
+  sprintf_out.n = 0;
+  format_into(sprintf_out, args, node->left->name);
+  sprintf_busy = 0;
+  char *s = sprintf_out.room(0);
+  s[0] = 0;
+  Cell *c = new_string_const(sprintf_out.buf, 0, sprintf_out.n);
+  c->flags |= FBUFREF;
+  return c;
 }
 
 static Cell *b_system(Cell *args, Cell *node) {

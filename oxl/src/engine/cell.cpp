@@ -173,6 +173,18 @@ void defer_free_buffer(void *p) {
   deferred_pending = 1;
 }
 
+// Temporaries that point into [lo, hi), which is about to change, get
+// copies of their own.
+void detach_range(const char *lo, const char *hi) {
+  for (size_t i = temp_top; i-- > 0;) {
+    Cell *c = tstack[i];
+    if ((c->flags & FBUFREF) && c->str >= lo && c->str < hi) {
+      c->str = xstrndup(c->str, c->len);
+      c->flags = (uint16_t)((c->flags & ~FBUFREF) | FALLOC);
+    }
+  }
+}
+
 // The record or the fields are about to change: temporaries that still
 // point into them get copies of their own.
 void detach_buffer_refs_slow() {
@@ -589,8 +601,17 @@ void assign_cell(Cell *var, Cell *value) {
     var->flags = (uint16_t)(vf | keep | FALLOC);
     value->flags &= ~FALLOC;
   } else if ((value->flags & FSTR) && value->str != uninit_text) {
-    var->str = xstrndup(value->str, value->len);
-    var->len = value->len;
+    size_t n = value->len;
+    if (old && !(value->str >= old && value->str <= old + var->len)) {
+      // into the variable's own string: in place when the heap block holds it
+      var->str = (char *)xrealloc(old, n + 1);
+      old = nullptr;
+      memcpy(var->str, value->str, n);
+      var->str[n] = 0;
+    } else {
+      var->str = xstrndup(value->str, n);
+    }
+    var->len = (unsigned)n;
     var->flags = (uint16_t)(vf | keep | FALLOC);
   } else {
     var->dval = value->dval;  // value and length words together
