@@ -47,10 +47,13 @@ enum : uint16_t {
 
 struct Cell;
 typedef Cell *(*builtin_fn)(Cell *args, Cell *node);
+// A double on a 4-byte boundary: the value word follows the two pointers
+// directly, so that a tree node is 16 bytes.
+typedef double real4 __attribute__((aligned(4)));
 
 // Interior tree nodes end after the value word (they never carry a length,
-// a literal number or a link); cells without a name end before the table
-// links.
+// a literal number or a link); cells without a name (constants, regular
+// expressions, temporaries) end before the link.
 struct Cell {
   uint16_t kind;
   uint16_t flags;
@@ -74,14 +77,25 @@ struct Cell {
       };
       unsigned len;
     };
-    double dval;
+    real4 dval;
   };
   int32_t literal;
-  Cell *link;   // bucket chain; PARAM symbols: the bound cell; temporaries: free list
+  Cell *link;   // bucket chain; PARAM symbols: the bound cell
   Cell *bprev;  // previous cell in the bucket (NULL at the head)
   Cell *inext;  // next cell in the name index chain; locals: the cell stood for
+  uint32_t nhash;  // hash of the name (set when it enters the table)
+  uint32_t nlen;   // length of the name: an element's subscript may hold NUL bytes
   char name[8];
 };
+// The subscript part of an element's name (after its first "]"), or NULL.
+inline const char *element_subscript(const Cell *e, size_t *len) {
+  const char *k = (const char *)memchr(e->name, ']', e->nlen);
+  if (!k) return nullptr;
+  ++k;
+  *len = e->nlen - (size_t)(k - e->name);
+  return k;
+}
+static_assert(offsetof(Cell, len) == 16 && offsetof(Cell, link) == 24, "compact cells");
 
 // A text being put together: a buffer on the caller's stack (local, cap
 // bytes) that moves to the heap when it grows.
@@ -107,6 +121,11 @@ extern int decimal_point;
 extern int decimal_point_simple;  // the locale's decimal point is one byte
 
 Cell *alloc_cell(int kind, size_t namelen);
+// Set while the program text is read: the cells made meanwhile (symbols,
+// constants, regular expressions) are never freed.
+extern int permanent_cells;
+// Memory never freed, without a heap header apiece.
+void *alloc_permanent(size_t size);
 void free_cell(Cell *c);
 Cell *new_tree_node(int kind, Cell *left, Cell *right);
 Cell *new_int_const(long n);
@@ -149,12 +168,23 @@ void set_int(Cell *var, long n);
 
 // Temporaries: every cell made without a name while running. They form a
 // stack; a mark taken before a statement or call is released back to.
-size_t temp_mark();
-void release_temporaries(size_t mark);
-void release_all_temporaries();
+extern unsigned call_depth;
+extern size_t temp_top;      // temporaries made and not released
+extern int deferred_pending;  // cells or buffers wait for the outermost release
+inline size_t temp_mark() { return temp_top; }
+void release_temporaries_slow(size_t mark);
+inline void release_temporaries(size_t mark) {
+  if (temp_top > mark || (deferred_pending && call_depth == 0))
+    release_temporaries_slow(mark);
+}
+inline void release_all_temporaries() { release_temporaries(0); }
 void defer_free(Cell *c);
 void defer_free_buffer(void *p);
-void detach_buffer_refs();
+void detach_buffer_refs_slow();
+void detach_range(const char *lo, const char *hi);
+inline void detach_buffer_refs() {
+  if (temp_top) detach_buffer_refs_slow();
+}
 
 // for-in cursors
 extern Cell *forin_cursor[10];
@@ -182,6 +212,7 @@ extern int lex_compile_regex;
 char *unescape_arg_n(const char *text, size_t *len);
 extern const char *lex_source_name;
 void lex_context(char *out, size_t n);  // ring as written in error reports
+void lex_finish();  // the program text is read
 
 // ---- parser (grammar.y)
 extern Cell *program_list;
@@ -241,6 +272,8 @@ void input_binary(FILE *fp);
 void record_leave_stream(FILE *fp);
 FILE *next_input_file();
 void split_record();
+// A record whose fields are split part of the way is split to its end.
+void finish_partial_split();
 Cell *get_field(long n);
 void set_field(long n, Cell *value);
 void set_record(const char *text, size_t len);
@@ -289,6 +322,7 @@ void do_print(Cell *node);
 void do_printf(Cell *node);
 Cell *do_getline(Cell *node);
 char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname);
+
 void flush_all_output();
 void print_value(FILE *fp, Cell *v);
 void write_pending_output();  // printf's text formatted so far

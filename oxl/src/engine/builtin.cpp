@@ -213,10 +213,14 @@ static void format_into(TextBuf &out, Cell *args, const char *fname) {
   char *fs = cell_string(fv);
   size_t flen = cell_strlen(fv, fs);
   // the arguments' evaluation may change the value the format came from
+  // (a constant of the program text stays as it is)
   char fmtlocal[256];
-  char *fmt = flen < sizeof fmtlocal ? fmtlocal : (char *)xalloc(flen + 1);
-  memcpy(fmt, fs, flen);
-  fmt[flen] = 0;
+  char *fmt = fs;
+  if (fv->kind != CONST || fv != ((is_node(args) && args->kind == LIST) ? args->left : args)) {
+    fmt = flen < sizeof fmtlocal ? fmtlocal : (char *)xalloc(flen + 1);
+    memcpy(fmt, fs, flen);
+    fmt[flen] = 0;
+  }
   const char *p = fmt, *end = fmt + flen;
   while (p < end) {
     const char *pc = (const char *)memchr(p, '%', (size_t)(end - p));
@@ -297,9 +301,9 @@ static void format_into(TextBuf &out, Cell *args, const char *fname) {
         char *at = out.room(tl + pad);
         if (nflags) {
           memcpy(at, t, tl);
-          memset(at + tl, ' ', pad);
+          if (pad) memset(at + tl, ' ', pad);
         } else {
-          memset(at, ' ', pad);
+          if (pad) memset(at, ' ', pad);
           memcpy(at + pad, t, tl);
         }
         out.n += tl + pad;
@@ -383,7 +387,7 @@ static void format_into(TextBuf &out, Cell *args, const char *fname) {
     }
     if (n > 0) out.n += (size_t)n < room ? (size_t)n : room - 1;
   }
-  if (fmt != fmtlocal) free(fmt);
+  if (fmt != fmtlocal && fmt != fs) free(fmt);
 }
 
 // Formats the argument list: the first argument is the format. Writes to fp,
@@ -594,10 +598,30 @@ static Cell *caseconv(Cell *args, Cell *node, int upper) {
 static Cell *b_toupper(Cell *a, Cell *n) { return caseconv(a, n, 1); }
 static Cell *b_tolower(Cell *a, Cell *n) { return caseconv(a, n, 0); }
 
+// sprintf's result is made in a buffer kept from call to call, which the
+// result's temporary points into (the variable it is assigned to copies it
+// into its own string): no allocation per call. A sprintf in the arguments
+// of another makes its result apart, and before the buffer is written
+// again, temporaries still pointing into it get copies of their own.
+static TextBuf sprintf_out{nullptr, 0, 0, nullptr};
+static int sprintf_busy;
+
 static Cell *b_sprintf(Cell *args, Cell *node) {
   size_t n;
-  char *s = format_printf(args, nullptr, &n, node->left->name);
-  return new_string_const(s, FTAKE, n);
+  if (sprintf_busy) {
+    char *s = format_printf(args, nullptr, &n, node->left->name);
+    return new_string_const(s, FTAKE, n);
+  }
+  if (sprintf_out.buf) detach_range(sprintf_out.buf, sprintf_out.buf + sprintf_out.cap);
+  sprintf_busy = 1;
+  sprintf_out.n = 0;
+  format_into(sprintf_out, args, node->left->name);
+  sprintf_busy = 0;
+  char *s = sprintf_out.room(0);
+  s[0] = 0;
+  Cell *c = new_string_const(sprintf_out.buf, 0, sprintf_out.n);
+  c->flags |= FBUFREF;
+  return c;
 }
 
 static Cell *b_system(Cell *args, Cell *node) {
@@ -800,11 +824,11 @@ static SortCtx *sort_ctx;
 
 static int sort_compare(const void *x, const void *y) {
   Cell *a = *(Cell *const *)x, *b = *(Cell *const *)y;
-  const char *ka = strchr(a->name, ']') + 1;
-  const char *kb = strchr(b->name, ']') + 1;
+  size_t la, lb;
+  const char *ka = element_subscript(a, &la), *kb = element_subscript(b, &lb);
   SortCtx *c = sort_ctx;
-  set_string(c->k1, ka, FALLOC, strlen(ka));
-  set_string(c->k2, kb, FALLOC, strlen(kb));
+  set_string(c->k1, ka, FALLOC, la);
+  set_string(c->k2, kb, FALLOC, lb);
   size_t m = temp_mark();
   Cell *r = call_function(c->call);
   long v = cell_int(r);
@@ -841,9 +865,18 @@ static Cell *b_asort(Cell *args, Cell *node) {
   SortCtx ctx;
   ctx.k1 = new_string_const("", FALLOC, 0);
   ctx.k2 = new_string_const("", FALLOC, 0);
-  ctx.call = new_tree_node(CALL, f,
-                           new_tree_node(LIST, a, new_tree_node(LIST, ctx.k1, ctx.k2)));
   running = was;
+  // the call f(a, k1, k2), made for this call of asort
+  Cell nodes[3];
+  auto mk = [&](int i, int kind, Cell *l, Cell *r) {
+    nodes[i].kind = (uint16_t)kind;
+    nodes[i].flags = FNONTOK;
+    nodes[i].left = l;
+    nodes[i].right = r;
+    nodes[i].line = node->line;
+    return &nodes[i];
+  };
+  ctx.call = mk(0, CALL, f, mk(1, LIST, a, mk(2, LIST, ctx.k1, ctx.k2)));
   SortCtx *saved = sort_ctx;
   sort_ctx = &ctx;
   qsort(vec, count, sizeof(Cell *), sort_compare);
@@ -874,9 +907,6 @@ static Cell *b_asort(Cell *args, Cell *node) {
   free(vec);
   free_cell(ctx.k1);
   free_cell(ctx.k2);
-  free(ctx.call->right->right);
-  free(ctx.call->right);
-  free(ctx.call);
   return uninit;
 }
 

@@ -43,18 +43,41 @@ char *xstrndup(const char *s, size_t n) {
 
 char *xstrdup(const char *s) { return xstrndup(s, strlen(s)); }
 
+// Tree nodes made before the run (the parsed or loaded program, the
+// prebuilt nodes) and the symbols the program text names live as long as
+// the process: they are cut from large blocks, without a heap header
+// apiece (a 16-byte node would take 24 bytes of heap).
+int permanent_cells;
+
+void *alloc_permanent(size_t size) {
+  static char *chunk;
+  static size_t left;
+  size = (size + 3) & ~(size_t)3;
+  if (size > 512) return xalloc(size);
+  if (left < size) {
+    left = 65536 - 16;
+    chunk = (char *)xalloc(left);
+  }
+  void *p = chunk;
+  chunk += size;
+  left -= size;
+  return p;
+}
+
 // Temporaries: a stack of the cells made without a name while running, and
 // a free list of small cells to make them from.
 static Cell **tstack;
-static size_t ttop, tcap;
+size_t temp_top;
+int deferred_pending;
+static size_t tcap;
 static Cell *tfree;
 static Cell **deferred;
 static size_t ndeferred, capdeferred;
 static void **deferred_buf;
 static size_t ndeferred_buf, capdeferred_buf;
 // A cell without a name is never in the symbol table: it ends before the
-// table links.
-static const size_t small_cell = offsetof(Cell, bprev);
+// table links. Free temporaries are chained through their right word.
+static const size_t small_cell = offsetof(Cell, link);
 
 static void release_cell_contents(Cell *c) {
   if ((c->flags & (FSTR | FALLOC)) == (FSTR | FALLOC)) free(c->str);
@@ -70,27 +93,29 @@ Cell *alloc_cell(int kind, size_t namelen) {
   if (running && namelen == 0) {
     if (tfree) {
       c = tfree;
-      tfree = c->link;
+      tfree = c->right;
     } else {
       c = (Cell *)xalloc(small_cell);
     }
-    if (ttop == tcap) {
+    if (temp_top == tcap) {
       tcap = tcap ? tcap * 2 : 256;
       tstack = (Cell **)xrealloc(tstack, tcap * sizeof *tstack);
     }
-    tstack[ttop++] = c;
+    tstack[temp_top++] = c;
   } else if (namelen == 0) {
-    c = (Cell *)xalloc(small_cell);
+    c = (Cell *)(permanent_cells ? alloc_permanent(small_cell) : xalloc(small_cell));
   } else {
-    c = (Cell *)xalloc(offsetof(Cell, name) + namelen + 1);
+    size_t size = offsetof(Cell, name) + namelen + 1;
+    c = (Cell *)(permanent_cells ? alloc_permanent(size) : xalloc(size));
+    c->link = nullptr;
     c->bprev = nullptr;
     c->inext = nullptr;
+    c->nlen = (uint32_t)namelen;
     c->name[0] = 0;
   }
   c->kind = (uint16_t)kind;
   c->flags = FNONTOK;
   c->literal = -1;
-  c->link = nullptr;
   c->left = nullptr;
   c->right = nullptr;
   c->str = nullptr;
@@ -103,26 +128,21 @@ void free_cell(Cell *c) {
   free(c);
 }
 
-size_t temp_mark() { return ttop; }
-
-void release_temporaries(size_t mark) {
-  while (ttop > mark) {
-    Cell *c = tstack[--ttop];
+void release_temporaries_slow(size_t mark) {
+  while (temp_top > mark) {
+    Cell *c = tstack[--temp_top];
     release_cell_contents(c);
-    c->link = tfree;
+    c->right = tfree;
     tfree = c;
   }
-  if (mark == 0 || (call_depth == 0 && (ndeferred || ndeferred_buf))) {
-    if (call_depth == 0) {
-      for (size_t i = 0; i < ndeferred; ++i) free_cell(deferred[i]);
-      ndeferred = 0;
-      for (size_t i = 0; i < ndeferred_buf; ++i) free(deferred_buf[i]);
-      ndeferred_buf = 0;
-    }
+  if (call_depth == 0 && deferred_pending) {
+    for (size_t i = 0; i < ndeferred; ++i) free_cell(deferred[i]);
+    ndeferred = 0;
+    for (size_t i = 0; i < ndeferred_buf; ++i) free(deferred_buf[i]);
+    ndeferred_buf = 0;
+    deferred_pending = 0;
   }
 }
-
-void release_all_temporaries() { release_temporaries(0); }
 
 // Cells and buffers that a pending expression may still use are freed at the
 // next release outside every function call.
@@ -136,6 +156,7 @@ void defer_free(Cell *c) {
     deferred = (Cell **)xrealloc(deferred, capdeferred * sizeof *deferred);
   }
   deferred[ndeferred++] = c;
+  deferred_pending = 1;
 }
 
 void defer_free_buffer(void *p) {
@@ -149,12 +170,25 @@ void defer_free_buffer(void *p) {
     deferred_buf = (void **)xrealloc(deferred_buf, capdeferred_buf * sizeof(void *));
   }
   deferred_buf[ndeferred_buf++] = p;
+  deferred_pending = 1;
+}
+
+// Temporaries that point into [lo, hi), which is about to change, get
+// copies of their own.
+void detach_range(const char *lo, const char *hi) {
+  for (size_t i = temp_top; i-- > 0;) {
+    Cell *c = tstack[i];
+    if ((c->flags & FBUFREF) && c->str >= lo && c->str < hi) {
+      c->str = xstrndup(c->str, c->len);
+      c->flags = (uint16_t)((c->flags & ~FBUFREF) | FALLOC);
+    }
+  }
 }
 
 // The record or the fields are about to change: temporaries that still
 // point into them get copies of their own.
-void detach_buffer_refs() {
-  for (size_t i = ttop; i-- > 0;) {
+void detach_buffer_refs_slow() {
+  for (size_t i = temp_top; i-- > 0;) {
     Cell *c = tstack[i];
     if (c->flags & FBUFREF) {
       c->str = xstrndup(c->str, c->len);
@@ -164,7 +198,7 @@ void detach_buffer_refs() {
 }
 
 Cell *new_tree_node(int kind, Cell *left, Cell *right) {
-  Cell *c = (Cell *)xalloc(offsetof(Cell, len));
+  Cell *c = (Cell *)(running ? xalloc(offsetof(Cell, len)) : alloc_permanent(offsetof(Cell, len)));
   c->kind = (uint16_t)kind;
   c->flags = FNONTOK;
   c->left = left;
@@ -242,7 +276,7 @@ static void index_grow() {
     }
     while (rev) {
       Cell *n = rev->inext;
-      size_t h = name_hash(rev->name, strlen(rev->name)) & (nsize - 1);
+      size_t h = rev->nhash & (nsize - 1);
       rev->inext = nt[h];
       nt[h] = rev;
       rev = n;
@@ -254,26 +288,26 @@ static void index_grow() {
 }
 
 void hash_insert(Cell *c) {
-  size_t len = strlen(c->name);
+  size_t len = c->nlen;
   unsigned sum = name_sum(c->name, len);
+  c->nhash = name_hash(c->name, len);
   Cell **b = &buckets[sum & 1023];
   c->bprev = nullptr;
   c->link = *b;
   if (*b) (*b)->bprev = c;
   *b = c;
   if (index_count >= index_size) index_grow();
-  size_t h = name_hash(c->name, len) & (index_size - 1);
+  size_t h = c->nhash & (index_size - 1);
   c->inext = index_tab[h];
   index_tab[h] = c;
   ++index_count;
 }
 
 void hash_remove(Cell *c, int free_it) {
-  size_t len = strlen(c->name);
   if (c->bprev) c->bprev->link = c->link;
-  else buckets[name_sum(c->name, len) & 1023] = c->link;
+  else buckets[name_sum(c->name, c->nlen) & 1023] = c->link;
   if (c->link) c->link->bprev = c->bprev;
-  size_t h = name_hash(c->name, len) & (index_size - 1);
+  size_t h = c->nhash & (index_size - 1);
   for (Cell **p = &index_tab[h]; *p; p = &(*p)->inext) {
     if (*p == c) {
       *p = c->inext;
@@ -288,10 +322,10 @@ void hash_remove(Cell *c, int free_it) {
 }
 
 Cell *lookup_symbol_n(const char *name, size_t len, int find_only) {
+  uint32_t hash = name_hash(name, len);
   if (index_size) {
-    size_t h = name_hash(name, len) & (index_size - 1);
-    for (Cell *c = index_tab[h]; c; c = c->inext)
-      if (memcmp(c->name, name, len) == 0 && c->name[len] == 0) return c;
+    for (Cell *c = index_tab[hash & (index_size - 1)]; c; c = c->inext)
+      if (c->nhash == hash && c->nlen == len && memcmp(c->name, name, len) == 0) return c;
   }
   if (find_only) return nullptr;
   int was = running;
@@ -559,7 +593,7 @@ void assign_cell(Cell *var, Cell *value) {
   char *old = owned ? var->str : nullptr;
   uint16_t keep = var->flags & (FSPECIAL | FINARRAY | FISLOCAL);
   uint16_t vf = value->flags & ~(FSPECIAL | FINARRAY | FLOCAL | FALLOC | FBUFREF | FNONTOK | FISLOCAL);
-  if ((value->flags & (FSTR | FALLOC)) == (FSTR | FALLOC) && ttop && tstack[ttop - 1] == value) {
+  if ((value->flags & (FSTR | FALLOC)) == (FSTR | FALLOC) && temp_top && tstack[temp_top - 1] == value) {
     // The newest temporary is the value just computed for this assignment
     // and nothing else holds it: its string moves over instead of a copy.
     var->str = value->str;
@@ -567,8 +601,17 @@ void assign_cell(Cell *var, Cell *value) {
     var->flags = (uint16_t)(vf | keep | FALLOC);
     value->flags &= ~FALLOC;
   } else if ((value->flags & FSTR) && value->str != uninit_text) {
-    var->str = xstrndup(value->str, value->len);
-    var->len = value->len;
+    size_t n = value->len;
+    if (old && !(value->str >= old && value->str <= old + var->len)) {
+      // into the variable's own string: in place when the heap block holds it
+      var->str = (char *)xrealloc(old, n + 1);
+      old = nullptr;
+      memcpy(var->str, value->str, n);
+      var->str[n] = 0;
+    } else {
+      var->str = xstrndup(value->str, n);
+    }
+    var->len = (unsigned)n;
     var->flags = (uint16_t)(vf | keep | FALLOC);
   } else {
     var->dval = value->dval;  // value and length words together

@@ -69,6 +69,7 @@ static Cell *symtab_entry(Cell *subs) {
   if (v->kind == PARAM) v = v->link;
   char *s = cell_string(v);
   Cell *sym = lookup_symbol_n(s, cell_strlen(v, s), 0);
+  if (sym == v_NF) finish_partial_split();  // NF as a split to the end gives it
   switch (sym->kind) {
     case BUILTIN:
     case GETLINE: fatal("23##attempt to redefine builtin function");
@@ -454,6 +455,38 @@ static int compound_op(int kind) {
   }
 }
 
+// ---- integer variables in place
+
+// The value word holds an integer and nothing else.
+static inline bool int_only(Cell *c) { return (c->flags & (FINT | FREAL | FSTR)) == FINT; }
+
+// var = a op b for ADD, SUB or MUL, stored in place when the result fits in
+// 32 bits (as assign_cell would store it); false when it does not.
+static inline bool store_int(Cell *var, int op, long a, long b) {
+  long long r = op == ADD ? (long long)a + b : op == SUB ? (long long)a - b : (long long)a * b;
+  if (r > LONG_MAX || r < LONG_MIN || (var->flags & FALLOC)) return false;
+  var->flags = (uint16_t)((var->flags & (FSPECIAL | FINARRAY | FISLOCAL)) | FINT | FSTRINT);
+  var->ival = (long)r;
+  return true;
+}
+
+// ++ and --; result: whether the value is wanted (a statement's is not).
+static Cell *increment(Cell *node, int result) {
+  Place p = place_of(node->left);
+  Cell *old = scalar(place_value(p));
+  int op = (node->kind == POSTINC || node->kind == PREINC) ? ADD : SUB;
+  int post = node->kind == POSTINC || node->kind == POSTDEC;
+  if (p.var && int_only(old)) {
+    long a = old->ival;
+    if (store_int(p.var, op, a, 1)) return post && result ? new_int_const(a) : p.var;
+  }
+  Cell *before = nullptr;
+  if (post && result)
+    before = (old->flags & FREAL) ? new_real_const(old->dval) : new_int_const(cell_int(old));
+  Cell *r = place_store(p, arith_cells(op, old, const_one));
+  return before ? before : r;
+}
+
 // ---- evaluation
 
 Cell *exprreduce(Cell *node) {
@@ -507,17 +540,7 @@ Cell *exprreduce(Cell *node) {
     case POSTINC:
     case POSTDEC:
     case PREINC:
-    case PREDEC: {
-      Place p = place_of(node->left);
-      Cell *old = scalar(place_value(p));
-      Cell *before = nullptr;
-      if (node->kind == POSTINC || node->kind == POSTDEC)
-        before = (old->flags & FREAL) ? new_real_const(old->dval) : new_int_const(cell_int(old));
-      Cell *nv = arith_cells((node->kind == POSTINC || node->kind == PREINC) ? ADD : SUB, old,
-                             const_one);
-      Cell *r = place_store(p, nv);
-      return before ? before : r;
-    }
+    case PREDEC: return increment(node, 1);
     case ADD_ASSIGN:
     case SUB_ASSIGN:
     case MUL_ASSIGN:
@@ -526,8 +549,15 @@ Cell *exprreduce(Cell *node) {
     case POW_ASSIGN: {
       Place p = place_of(node->left);
       Cell *old = scalar(place_value(p));
-      Cell *nv = arith_cells(compound_op(node->kind), old, node->right);
-      return place_store(p, nv);
+      int op = compound_op(node->kind);
+      if (!p.var || !int_only(old) || op == DIV || op == POW) return place_store(p, arith_cells(op, old, node->right));
+      // an integer variable: its value is taken before the operand runs
+      long a = old->ival;
+      Cell *rv = value(node->right);
+      if (rv->kind == PARAM) rv = rv->link;
+      if (int_only(rv) && op != MOD && store_int(p.var, op, a, rv->ival)) return p.var;
+      return place_store(p, is_real(rv) ? real_result(op, (double)a, cell_real(rv))
+                                        : int_arith(op, a, cell_int(rv)));
     }
     case ASSIGN: return assign_lvalue(node->left, node->right);
     case GETLINE: return do_getline(node);
@@ -559,8 +589,7 @@ static int run_forin(Cell *node) {
     Cell *c = next_symbol(&bucket, nullptr);
     while (c) {
       Cell *next = next_symbol(&bucket, c);
-      char *nm = c->name;
-      set_string(loop_target(var), nm, FALLOC, strlen(nm));
+      set_string(loop_target(var), c->name, FALLOC, c->nlen);
       size_t m = temp_mark();
       int code = execute(node->right);
       release_temporaries(m);
@@ -577,10 +606,10 @@ static int run_forin(Cell *node) {
   int result = 0;
   while (Cell *e = forin_cursor[slot]) {
     forin_cursor[slot] = e->right;
-    const char *k = strchr(e->name, ']');
+    size_t klen;
+    const char *k = element_subscript(e, &klen);
     if (!k) internal_tree_error("for: invalid array");
-    ++k;
-    set_string(loop_target(var), k, FALLOC, strlen(k));
+    set_string(loop_target(var), k, FALLOC, klen);
     size_t m = temp_mark();
     int code = execute(node->right);
     release_temporaries(m);
@@ -685,6 +714,10 @@ static int exec_one(Cell *s) {
       return 0;
     }
     case FORIN: return run_forin(s);
+    case POSTINC:
+    case POSTDEC:
+    case PREINC:
+    case PREDEC: increment(s, 0); return next_pending ? NEXT : 0;
     case IF: {
       Cell *e = s->right;
       if (!e || e->kind != ELSE) internal_tree_error("if/else");

@@ -288,7 +288,10 @@ static void check_function_name(Cell *sym) {
 }
 
 int parse_program() {
+  permanent_cells = 1;
   int rc = yyparse();
+  permanent_cells = 0;
+  lex_finish();
   parse_done = 1;
   return rc;
 }

@@ -257,24 +257,94 @@ static int in_print;
 static int nl_seen;
 
 int compile_regex_node(Cell *re) {
-  re->re = (regex_t *)xalloc(sizeof(regex_t));
-  int rc = regcomp(re->re, re->src, REG_EXTENDED);
+  regex_t *x = (regex_t *)(permanent_cells ? alloc_permanent(sizeof(regex_t)) : xalloc(sizeof(regex_t)));
+  int rc = regcomp(x, re->src, REG_EXTENDED);
   if (rc) {
     char buf[256];
-    regerror(rc, re->re, buf, sizeof buf);
-    free(re->re);
-    re->re = nullptr;
+    regerror(rc, x, buf, sizeof buf);
     fatal("/%S/: %s", re->src, buf);
   }
+  re->re = x;
   return 0;
 }
 
+// Constants and regular expressions of the program text: one cell per
+// distinct value (a program repeats its small numbers, strings and
+// expressions; a tree cell of a constant is never changed). Indexed by
+// kind, flags and content; the index lives while the text is read.
+static Cell **ktab;
+static size_t ksize, kcount;
+
+static const char *content_of(Cell *c, size_t *n) {
+  if (c->kind == REGEX || (c->flags & FREAL)) {
+    *n = strlen(c->src);
+    return c->src;
+  }
+  if (c->flags & FSTR) {
+    *n = c->len;
+    return c->str;
+  }
+  *n = sizeof c->ival;
+  return (const char *)&c->ival;
+}
+
+static size_t content_hash(int kind, int flags, const char *p, size_t n) {
+  uint32_t h = 2166136261u ^ (uint32_t)kind ^ ((uint32_t)flags << 16);
+  for (size_t i = 0; i < n; ++i) h = (h ^ (unsigned char)p[i]) * 16777619u;
+  return h;
+}
+
+static void ktab_put(Cell *c) {
+  size_t n;
+  const char *p = content_of(c, &n);
+  size_t h = content_hash(c->kind, c->flags, p, n) & (ksize - 1);
+  while (ktab[h]) h = (h + 1) & (ksize - 1);
+  ktab[h] = c;
+}
+
+// The cell already made for this kind, flags and content, or NULL.
+static Cell *ktab_find(int kind, int flags, const char *p, size_t n) {
+  if (!ksize) return nullptr;
+  for (size_t h = content_hash(kind, flags, p, n) & (ksize - 1); ktab[h]; h = (h + 1) & (ksize - 1)) {
+    Cell *c = ktab[h];
+    size_t m;
+    const char *q = content_of(c, &m);
+    if (c->kind == kind && c->flags == flags && m == n && memcmp(p, q, n) == 0) return c;
+  }
+  return nullptr;
+}
+
+static Cell *ktab_add(Cell *c) {
+  if ((kcount + 1) * 2 > ksize) {
+    Cell **old = ktab;
+    size_t osize = ksize;
+    ksize = ksize ? ksize * 2 : 256;
+    ktab = (Cell **)xalloc(ksize * sizeof *ktab);
+    memset(ktab, 0, ksize * sizeof *ktab);
+    for (size_t i = 0; i < osize; ++i)
+      if (old[i]) ktab_put(old[i]);
+    free(old);
+  }
+  ktab_put(c);
+  ++kcount;
+  return c;
+}
+
+void lex_finish() {
+  free(ktab);
+  ktab = nullptr;
+  ksize = kcount = 0;
+}
+
 static Cell *make_regex(const char *text, size_t len) {
+  if (Cell *r = ktab_find(REGEX, FNONTOK, text, len)) return r;
   Cell *r = alloc_cell(REGEX, 0);
-  r->src = xstrndup(text, len);
+  r->src = (char *)alloc_permanent(len + 1);
+  memcpy(r->src, text, len);
+  r->src[len] = 0;
   r->re = nullptr;
   if (lex_compile_regex) compile_regex_node(r);
-  return r;
+  return ktab_add(r);
 }
 
 static int lex_number(int c) {
@@ -310,13 +380,19 @@ static int lex_number(int c) {
     errno = 0;
     long v = strtol(buf, nullptr, 10);
     if (errno != ERANGE) {
-      token_value = new_int_const(v);
+      token_value = ktab_find(CONST, FINT | FSTRINT, (const char *)&v, sizeof v);
+      if (!token_value) token_value = ktab_add(new_int_const(v));
       running = was;
       return CONST;
     }
   }
-  token_value = new_real_const(strtod(buf, nullptr));
-  token_value->src = xstrdup(buf);
+  // reals by their lexeme, which a bound program records
+  token_value = ktab_find(CONST, FREAL | FSTRREAL, buf, n);
+  if (!token_value) {
+    token_value = new_real_const(strtod(buf, nullptr));
+    token_value->src = xstrdup(buf);
+    ktab_add(token_value);
+  }
   running = was;
   return CONST;
 }
@@ -411,7 +487,8 @@ static int lex_raw(int *nameparen) {
       scan_quoted('"', 0, 0, source_getc, source_ungetc);
       int was = running;
       running = 0;
-      token_value = new_string_const(scanbuf, FALLOC, scanlen);
+      token_value = ktab_find(CONST, FSTR | FALLOC, scanbuf, scanlen);
+      if (!token_value) token_value = ktab_add(new_string_const(scanbuf, FALLOC, scanlen));
       running = was;
       return CONST;
     }

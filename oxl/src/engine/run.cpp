@@ -3,6 +3,7 @@
 #include <oxl/engine.h>
 #include <ctype.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -205,6 +206,52 @@ static int line_in_place(FILE *fp, char *dup, char **line, size_t *len) {
   return 1;
 }
 
+// line_in_place for a program that needs only NF, under the blank
+// splitter: one pass finds the line's end and counts its fields (a field
+// begins at each byte other than blank, tab or newline after one that is).
+// Words go whole while every byte is a blank or above it: a word of flags,
+// one per byte (bit 7), marks the bytes of fields.
+static int line_in_place_nf(FILE *fp, char **line, size_t *len, long *nf) {
+  if (fp->cnt <= 0) return 0;
+  typedef unsigned word __attribute__((__may_alias__));
+  unsigned char *p = fp->ptr;
+  size_t k = (size_t)fp->cnt;
+  if (k > RECSIZE - 1) k = RECSIZE - 1;
+  unsigned long n = 0;
+  unsigned prev = 0;  // the flag of the byte before, at bit 7
+  size_t i = 0;
+  for (;;) {
+    for (; i + 4 <= k; i += 4) {
+      unsigned w = *(const word *)(p + i), x = w ^ 0x20202020u;
+      unsigned above = (((w & 0x7F7F7F7Fu) + 0x5F5F5F5Fu) | w) & 0x80808080u;
+      unsigned notblank = (((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x) & 0x80808080u;
+      if ((above | (~notblank & 0x80808080u)) != 0x80808080u) break;  // a byte below blank
+      unsigned starts = above & ~((above << 8) | prev);
+      n += ((starts >> 7) * 0x01010101u) >> 24;
+      prev = above >> 24;
+    }
+    size_t stop = i + 4 < k ? i + 4 : k;
+    for (; i < stop; ++i) {
+      unsigned b = p[i];
+      if (b == '\n') {
+        if (i > RECSIZE - 2) return 0;
+        p[i] = 0;
+        fp->ptr = p + i + 1;
+        fp->cnt -= (int)(i + 1);
+        *line = (char *)p;
+        *len = i;
+        *nf = (long)n;
+        return 1;
+      }
+      if (b == 0 || b == '\r' || b == CTRLZ) return 0;
+      unsigned f = (b == ' ' || b == '\t') ? 0 : 0x80;
+      n += (f & ~prev) >> 7;
+      prev = f;
+    }
+    if (i >= k) return 0;
+  }
+}
+
 // $0 no longer rests on fp's buffer, which is about to be refilled or freed.
 void record_leave_stream(FILE *fp) {
   if (record == record_store || !fp->base) return;
@@ -280,6 +327,8 @@ static int split_char = ' ';
 static regex_t *split_re;
 
 void fs_changed() {
+  // fields asked for already came by the old FS: so do the others
+  finish_partial_split();
   if (split_re) {
     regfree(split_re);
     free(split_re);
@@ -322,34 +371,55 @@ static inline const char *find_byte(const char *p, const char *end, unsigned cha
   return nullptr;
 }
 
-// Splits text into fields, handing each to store (number from 1); returns
-// the count. A separator regular expression re overrides FS. text[len] is
-// a NUL byte.
-template <class Store>
-static int split_with(const char *text, size_t len, int mode, int ch, regex_t *re, Store store) {
-  int n = 0;
-  const char *p = text, *end = text + len;
-  if (mode < 0) {
-    mode = splitter;
-    ch = split_char;
-    re = split_re;
+// The fields of a text one at a time, by a splitter's rules. The text ends
+// with a NUL byte at its length; the cursor never looks back, so the caller
+// may end each field in place (the byte after it is its separator).
+struct FieldCursor {
+  int mode, ch;
+  regex_t *re;
+  const char *p, *end;  // blank, char: where the next field may begin; regex: the next search
+  const char *field;    // regex: the current field's start
+  int flags;            // regex: REG_NOTBOL once past the text's start
+  bool done, trailing;  // trailing: a separator ended the text, an empty field follows
+
+  void init(const char *text, size_t len, int m, int c, regex_t *r) {
+    if (m < 0) {
+      m = splitter;
+      c = split_char;
+      r = split_re;
+    }
+    mode = m;
+    ch = c;
+    re = r;
+    p = field = text;
+    end = text + len;
+    flags = 0;
+    trailing = false;
+    // an empty text has no fields (the blank splitter finds none by itself)
+    done = len == 0 && mode != SPLIT_BLANK;
   }
-  int split_char = ch;
-  if (mode == SPLIT_BLANK) {
-    // The text ends with a NUL: it stops both scans, and only at the end
-    // ends them (a NUL inside a record belongs to a field).
-    static const struct Classes {
-      unsigned char blank[256], stop[256];
-      constexpr Classes() : blank(), stop() {
-        blank[' '] = blank['\t'] = blank['\n'] = 1;
-        stop[' '] = stop['\t'] = stop['\n'] = stop[0] = 1;
-      }
-    } cls;
-    typedef unsigned word __attribute__((__may_alias__));
-    const unsigned char *q = (const unsigned char *)p, *e = (const unsigned char *)end;
-    for (;;) {
+
+  // The next field by splitter M (the cursor's mode).
+  template <int M>
+  __attribute__((always_inline)) inline bool next_by(const char **fs, size_t *fl) {
+    if (done) return false;
+    if (M == SPLIT_BLANK) {
+      // The text ends with a NUL: it stops both scans, and only at the end
+      // ends them (a NUL inside a record belongs to a field).
+      static const struct Classes {
+        unsigned char blank[256], stop[256];
+        constexpr Classes() : blank(), stop() {
+          blank[' '] = blank['\t'] = blank['\n'] = 1;
+          stop[' '] = stop['\t'] = stop['\n'] = stop[0] = 1;
+        }
+      } cls;
+      typedef unsigned word __attribute__((__may_alias__));
+      const unsigned char *q = (const unsigned char *)p, *e = (const unsigned char *)end;
       while (cls.blank[*q]) ++q;
-      if (q >= e) break;
+      if (q >= e) {
+        done = true;
+        return false;
+      }
       const unsigned char *s = q;
       for (;;) {
         // four bytes at a time while none is below '!' (no blank, no NUL)
@@ -362,64 +432,99 @@ static int split_with(const char *text, size_t len, int mode, int ch, regex_t *r
         if (*q || q >= e) break;
         ++q;
       }
-      if (store(++n, (const char *)s, (size_t)(q - s))) return n;
+      *fs = (const char *)s;
+      *fl = (size_t)(q - s);
+      p = (const char *)(q < e ? q + 1 : q);  // past the blank that ended it
+      return true;
     }
-  } else if (mode == SPLIT_CHAR) {
-    if (len == 0) return 0;
-    if (split_char < 0) {
-      // empty FS: every character is a field
-      for (; p < end; ++p)
-        if (store(++n, p, 1)) return n;
-      return n;
-    }
-    for (;;) {
-      const char *s = p;
-      const char *q = find_byte(p, end, (unsigned char)split_char);
+    if (M == SPLIT_CHAR) {
+      if (ch < 0) {
+        // empty FS: every character is a field
+        if (p >= end) {
+          done = true;
+          return false;
+        }
+        *fs = p++;
+        *fl = 1;
+        return true;
+      }
+      const char *q = find_byte(p, end, (unsigned char)ch);
+      *fs = p;
       if (!q) {
-        store(++n, s, (size_t)(end - s));
-        break;
+        *fl = (size_t)(end - p);
+        done = true;
+      } else {
+        *fl = (size_t)(q - p);
+        p = q + 1;
       }
-      if (store(++n, s, (size_t)(q - s))) return n;
-      p = q + 1;
+      return true;
     }
-  } else {
-    if (len == 0) return 0;
+    if (trailing) {
+      *fs = end;
+      *fl = 0;
+      done = true;
+      return true;
+    }
     regmatch_t m[10];
-    const char *field = p;  // start of the current field
-    const char *search = p;
-    int flags = 0;
     for (;;) {
-      int rc = search <= end ? regexec(re, search, 10, m, flags) : 1;
-      if (rc == 1) {
-        store(++n, field, (size_t)(end - field));
-        break;
-      }
+      int rc = p <= end ? regexec(re, p, 10, m, flags) : 1;
+      if (rc == 1) break;
       if (rc != 0) {
         char buf[256];
         regerror(rc, re, buf, sizeof buf);
         fatal("3927##error splitting record: %s", buf);
       }
-      const char *ms = search + m[0].rm_so, *me = search + m[0].rm_eo;
+      const char *ms = p + m[0].rm_so, *me = p + m[0].rm_eo;
+      flags = REG_NOTBOL;
       if (me == ms) {
         // an empty match separates nothing: search again one further on
-        if (ms >= end) {
-          store(++n, field, (size_t)(end - field));
-          break;
-        }
-        search = ms + 1;
-        flags = REG_NOTBOL;
+        if (ms >= end) break;
+        p = ms + 1;
         continue;
       }
-      if (store(++n, field, (size_t)(ms - field))) return n;
-      field = search = me;
-      flags = REG_NOTBOL;
-      if (me >= end) {
-        // a trailing separator gives one empty last field
-        store(++n, field, 0);
+      *fs = field;
+      *fl = (size_t)(ms - field);
+      field = p = me;
+      trailing = me >= end;  // a trailing separator gives one empty last field
+      return true;
+    }
+    // no further separator: the field runs to the end
+    *fs = field;
+    *fl = (size_t)(end - field);
+    done = true;
+    return true;
+  }
+
+  // Runs f(field, length) on each field while it returns true.
+  template <class F>
+  void each(F f) {
+    const char *s;
+    size_t k;
+    switch (mode) {
+      case SPLIT_BLANK:
+        while (next_by<SPLIT_BLANK>(&s, &k))
+          if (!f(s, k)) return;
         break;
-      }
+      case SPLIT_CHAR:
+        while (next_by<SPLIT_CHAR>(&s, &k))
+          if (!f(s, k)) return;
+        break;
+      default:
+        while (next_by<SPLIT_REGEX>(&s, &k))
+          if (!f(s, k)) return;
+        break;
     }
   }
+};
+
+// Splits text into fields, handing each to store (number from 1); returns
+// the count. mode -1: the splitter of FS; else mode, ch and re choose one.
+template <class Store>
+static int split_with(const char *text, size_t len, int mode, int ch, regex_t *re, Store store) {
+  FieldCursor c;
+  c.init(text, len, mode, ch, re);
+  int n = 0;
+  c.each([&](const char *s, size_t k) { return !store(++n, s, k); });
   return n;
 }
 
@@ -442,15 +547,6 @@ static int store_field(int n, const char *s, size_t len, void *) {
   return 0;
 }
 
-// Fields of the copy of the record in the field buffer, ended in place
-// once the whole record is split (the byte after a field is a separator).
-static int note_field(int n, const char *s, size_t len, void *) {
-  if (n > MAXFIELDS) fatal("52##Too many fields (LIMIT: %d)", MAXFIELDS);
-  field_ptr[n] = (char *)s;
-  field_len[n] = len;
-  return 0;
-}
-
 static void set_nf(long n) {
   if ((v_NF->flags & (FINT | FSTR | FREAL)) == FINT) v_NF->ival = n;
   else {
@@ -459,27 +555,87 @@ static void set_nf(long n) {
   }
 }
 
-// copied: the field buffer already holds a copy of the record.
-static void split_fields(int copied) {
-  if (!field_buf) field_buf = (char *)xalloc(RECSIZE + 2);
-  fbuf_used = 0;
-  if (splitter == SPLIT_CHAR && split_char < 0) {
-    // every character a field: each is copied apart
-    nfields = split_text_mode(record, record_len, -1, 0, nullptr, store_field, nullptr);
-  } else {
-    if (!copied) memcpy(field_buf, record, record_len + 1);
-    fbuf_used = record_len + 1;
-    nfields = split_with(field_buf, record_len, -1, 0, nullptr,
-                         [](int n, const char *s, size_t len) { return note_field(n, s, len, nullptr); });
-    for (int i = 1; i <= nfields; ++i) field_ptr[i][field_len[i]] = 0;
-  }
+// The record's fields are split as far as they are asked for: the cursor
+// goes on over the copy of the record in the field buffer, each field ended
+// in place. Once the record is exhausted, NF is set.
+static FieldCursor rec_cursor;
+static int split_active;  // the cursor holds this record's split
+
+static void fields_done() {
   fields_split = 1;
+  split_active = 0;
   set_nf(nfields);
 }
 
+// Splits the record up to field want (or to its end).
+static void split_to(long want) {
+  if (!split_active) {
+    if (!field_buf) field_buf = (char *)xalloc(RECSIZE + 2);
+    nfields = 0;
+    if (splitter == SPLIT_CHAR && split_char < 0) {
+      // every character a field: each is copied apart, at once
+      fbuf_used = 0;
+      nfields = split_text_mode(record, record_len, -1, 0, nullptr, store_field, nullptr);
+      fieldbuf_holds_record = 0;
+      fields_done();
+      return;
+    }
+    if (!fieldbuf_holds_record) memcpy(field_buf, record, record_len + 1);
+    fieldbuf_holds_record = 0;
+    fbuf_used = record_len + 1;
+    rec_cursor.init(field_buf, record_len, -1, 0, nullptr);
+    split_active = 1;
+  }
+  if (nfields >= want) return;
+  rec_cursor.each([&](const char *s, size_t k) {
+    if (nfields == MAXFIELDS) fatal("52##Too many fields (LIMIT: %d)", MAXFIELDS);
+    ++nfields;
+    field_ptr[nfields] = (char *)s;
+    field_len[nfields] = k;
+    ((char *)s)[k] = 0;
+    return nfields < want;
+  });
+  if (rec_cursor.done) fields_done();
+}
+
 void split_record() {
-  split_fields(fieldbuf_holds_record);
-  fieldbuf_holds_record = 0;
+  if (!fields_split) split_to(LONG_MAX);
+}
+
+// A new record: nothing of it is split yet.
+static inline void fields_unsplit() {
+  fields_split = 0;
+  split_active = 0;
+  nfields = 0;
+}
+
+void finish_partial_split() {
+  if (split_active) split_record();
+}
+
+// NF of the record without splitting it: for a program that names no field,
+// whose fields are never read (the record stays unsplit; a later split
+// gives the same count).
+static void count_fields() {
+  long n = 0;
+  if (splitter == SPLIT_BLANK) {
+    static const struct Blank {
+      unsigned char is[256];
+      constexpr Blank() : is() { is[' '] = is['\t'] = is['\n'] = 1; }
+    } cls;
+    // a field begins at each byte that is not blank after one that is
+    const unsigned char *p = (const unsigned char *)record, *e = p + record_len;
+    unsigned prev = 1;
+    for (; p < e; ++p) {
+      unsigned b = cls.is[*p];
+      n += prev & ~b;
+      prev = b;
+    }
+  } else {
+    n = split_with(record, record_len, -1, 0, nullptr, [](int, const char *, size_t) { return 0; });
+  }
+  if (n > MAXFIELDS) fatal("52##Too many fields (LIMIT: %d)", MAXFIELDS);
+  set_nf(n);
 }
 
 Cell *get_field(long n) {
@@ -488,7 +644,7 @@ Cell *get_field(long n) {
     c->str = record;
     c->len = (unsigned)record_len;
   } else {
-    if (!fields_split && n > 0) split_record();
+    if (!fields_split && n > nfields) split_to(n);
     if (n < 0 || n > nfields) {
       c->str = uninit_text;
       c->len = 0;
@@ -510,7 +666,7 @@ void set_record(const char *text, size_t len) {
   record = record_store;
   record[len] = 0;
   record_len = len;
-  fields_split = 0;
+  fields_unsplit();
   split_record();
 }
 
@@ -665,12 +821,15 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
   char *dup = nullptr;
   if (is_record) {
     buf = record_store;
-    if ((lex_eager_split || lex_fields_used) && reader == READ_LINE) {
+    if (lex_fields_used && reader == READ_LINE) {
       if (!field_buf) field_buf = (char *)xalloc(RECSIZE + 2);
       dup = field_buf;
     }
   }
+  // NF is all the program needs of a record's fields
+  int count_only = lex_eager_split && !lex_fields_used;
   for (;;) {
+    long counted = -1;
     // $0 keeps its value when no record comes: it moves only on success
     if (is_record) detach_buffer_refs();
     else record_leave_stream(fp);
@@ -678,7 +837,10 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
     char *line = nullptr;
     switch (reader) {
       case READ_LINE:
-        if (is_record && line_in_place(fp, dup, &line, len)) rc = 1;
+        if (is_record && count_only && splitter == SPLIT_BLANK &&
+            line_in_place_nf(fp, &line, len, &counted))
+          rc = 1;
+        else if (is_record && line_in_place(fp, dup, &line, len)) rc = 1;
         else rc = read_line(buf, dup, len, fp);
         break;
       case READ_CHAR: rc = read_char_sep(buf, len, fp); break;
@@ -692,9 +854,16 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
       if (is_record) {
         record = line ? line : record_store;
         record_len = *len;
-        fields_split = 0;
+        fields_unsplit();
         fieldbuf_holds_record = dup != nullptr;
-        if (lex_eager_split) split_record();
+        if (lex_eager_split) {
+          if (lex_fields_used) split_record();
+          else if (counted < 0) count_fields();
+          else {
+            if (counted > MAXFIELDS) fatal("52##Too many fields (LIMIT: %d)", MAXFIELDS);
+            set_nf(counted);
+          }
+        }
       }
       return 1;
     }
