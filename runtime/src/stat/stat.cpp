@@ -65,8 +65,10 @@ struct AttrData {
 // for full names whose last part a search can find (no pattern characters,
 // no trailing separator, no share root or device); false when the system
 // cannot tell, and the search then decides (with its own error, or for a
-// root, a FIFO or a device).
-bool attrinfo(const char *n, BY_HANDLE_FILE_INFORMATION *info) {
+// root, a FIFO or a device). A file that is not there (error 2: its
+// directory exists) is not searched for: *missing is set.
+bool attrinfo(const char *n, BY_HANDLE_FILE_INFORMATION *info, bool *missing) {
+  *missing = false;
   static AttrExFn attrex;
   static bool looked;
   if (!looked) {
@@ -79,7 +81,10 @@ bool attrinfo(const char *n, BY_HANDLE_FILE_INFORMATION *info) {
       (names::issep(n[0]) && names::issep(n[1])))
     return false;
   AttrData d;
-  if (!attrex(n, 0, &d)) return false;
+  if (!attrex(n, 0, &d)) {
+    *missing = GetLastError() == ERROR_FILE_NOT_FOUND;
+    return false;
+  }
   WIN32_FIND_DATAA fd;
   memset(&fd, 0, sizeof fd);
   fd.dwFileAttributes = d.attrs;
@@ -160,8 +165,14 @@ extern "C" int stat(const char *path, struct stat *st) {
     while (n > 3 && names::issep(full[n - 1])) full[--n] = 0;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  bool isroot = false;
-  if (!(!m_ntsecurity.win95 && attrinfo(full, &info)) && findinfo(full, &info, &isroot) < 0) return -1;
+  bool isroot = false, missing = false;
+  if (!(!m_ntsecurity.win95 && attrinfo(full, &info, &missing))) {
+    if (missing) {
+      errno = ENOENT;
+      return -1;
+    }
+    if (findinfo(full, &info, &isroot) < 0) return -1;
+  }
   if (m_ntsecurity.inuse && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !names::issep(full[n - 1])) {
     if (!grow(n + 2)) {
       errno = ENOMEM;
