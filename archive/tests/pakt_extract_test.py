@@ -85,8 +85,9 @@ def t_extract():
     # -q: CR dropped, every LF written as CR LF.
     q = os.path.join(d, "q")
     os.makedirs(q)
-    code, out, err = pakt("-iq", stdin=arc([Member("text", b"a\r\nb\nc\r\r\n")]), cwd=q)
-    T.check_eq((code, read(q, "text")), (0, b"a\r\nb\r\nc\r\n"), "-q")
+    code, out, err = pakt("-iqm", stdin=arc([Member("text", b"a\r\nb\nc\r\r\n", mtime=old)]), cwd=q)
+    T.check_eq((code, read(q, "text"), int(os.stat(os.path.join(q, "text")).st_mtime)),
+               (0, b"a\r\nb\r\nc\r\n", old), "-qm: the text and the member's time")
     # Swaps: halfwords then bytes, per 4096-byte piece, tails left alone.
     s = os.path.join(d, "s")
     os.makedirs(s)

@@ -362,8 +362,9 @@ int copy_pass(int argc, char **argv) {
       status = 1;
     } else if (fd > 0) {
       if (copy_file_data(src, fd, name, target_buf) < 0) status = 1;
+      bool timed = opt.m && set_times_open(fd, &st);
       close(fd);
-      if (opt.m) set_times(target_buf, &st, false, true);
+      if (opt.m && !timed) set_times(target_buf, &st, false, true);
     }
     if (src >= 0) close(src);
     if (opt.a) set_times(name, &st, true, true);
