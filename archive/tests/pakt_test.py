@@ -484,6 +484,12 @@ def t_compress():
         bad = [(n, code) for n, (code, out, err) in zip(cuts, results)
                if not ((code == 1 and err) or (code == 0 and out == crlf("text\nnoise\n")))]
         T.check_eq(bad, [], "%s archives cut short end with status 1 and a message" % what)
+    # A corrupt code: the expander's text once, status 1.
+    bad = bytearray(F.blocked(z))
+    bad[200] ^= 0xFF
+    bad[201] ^= 0x55
+    code, out, err = pakt("-itz", stdin=bytes(bad), cwd=d)
+    T.check_eq((code, err.count(b"pakt: decompress: compressed file is corrupt")), (1, 1), "a corrupt LZW code")
     code, out, err = pakt("-itz", stdin=b"plain text, not compressed\n", cwd=d)
     T.check_eq((code, err), (1, crlf("pakt: decompress: not in compressed format\n")), "-iz of plain data")
 
