@@ -355,7 +355,11 @@ int copy_pass(int argc, char **argv) {
         continue;
       }
     }
-    rename_member(name, dir, target_buf);
+    if (rename_member(name, dir, target_buf) != 1) {
+      if (src >= 0) close(src);
+      status = 1;
+      continue;
+    }
     int fd = create_target(target_buf, &st, mode_to_header((unsigned)st.st_mode, name), (unsigned)st.st_size,
                            false, false, name);
     if (fd < 0) {

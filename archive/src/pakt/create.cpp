@@ -157,7 +157,18 @@ int create_target(char *target, struct stat *st, unsigned hmode, unsigned size, 
   case 0x8000:
     for (bool unlinked = false;;) {
       int fd = open(target, O_WRONLY | O_CREAT | O_TRUNC, local & ~0xE00);
-      if (fd >= 0) return fd;
+      if (fd == 0) {
+        // Descriptor 0 (free once an archive on standard input has ended)
+        // would read as "nothing created": the file takes another.
+        int other = dup(0);
+        close(0);
+        fd = other;
+        if (fd < 0) {
+          m_warn(msg(1148, "cannot create file \"%s\""), target);
+          return -1;
+        }
+      }
+      if (fd > 0) return fd;
       struct stat ts;
       if (errno == EACCES && !unlinked && stat(target, &ts) == 0 && S_ISREG(ts.st_mode) && unlink(target) == 0) {
         // A read-only file that may be replaced.
@@ -166,7 +177,7 @@ int create_target(char *target, struct stat *st, unsigned hmode, unsigned size, 
       }
       // Only a name the volume refuses is shortened; a missing parent, a
       // denied access or a full disk is reported as it is.
-      if ((errno == ENOENT || errno == ENAMETOOLONG) && convert_name(target)) continue;
+      if ((errno == ENOENT || errno == ENAMETOOLONG) && convert_name(target) && !unsafe_name(target)) continue;
       m_warn(msg(1148, "cannot create file \"%s\""), target);
       return -1;
     }

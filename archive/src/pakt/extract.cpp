@@ -66,10 +66,13 @@ int copy_into(const char *from, const char *to, const struct stat *st) {
 
 int rename_member(const char *name, const char *dir, char *target) {
   if (!opt.r) {
-    if (dir)
-      join_target(name, dir, target);
-    else
-      snprintf(target, kNameMax + 1, "%s", name);
+    if (dir && !join_target(name, dir, target)) {
+      // A cut name could name another file (even the directory's parent).
+      errno = ENAMETOOLONG;
+      m_warn("%s", name);
+      return 0;
+    }
+    if (!dir) snprintf(target, kNameMax + 1, "%s", name);
     return 1;
   }
   if (open_terminal()) return -1;

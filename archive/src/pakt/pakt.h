@@ -95,7 +95,8 @@ long copy_file_data(int src, int dst, const char *sname, const char *tname);
 // extract.cpp: one member of copy-in; names.
 int extract_member(member_header *h, char *name);
 int rename_member(const char *name, const char *dir, char *target);
-void join_target(const char *name, const char *dir, char *target);
+// False when the whole did not fit (the target is then cut).
+bool join_target(const char *name, const char *dir, char *target);
 bool unsafe_name(const char *name);
 const char *relative_name(const char *name);
 
