@@ -21,7 +21,7 @@ import time
 import archtest as T
 import cpiofmt as F
 from cpiofmt import Member
-from pakt_test import crlf, env, files, setup_root, wine_member
+from pakt_test import EVEN, crlf, env, files, setup_root, wine_member
 
 sys.path.insert(0, os.path.join(T.TOP, "tests", "harness"))
 import ptyrun  # noqa: E402
@@ -29,6 +29,7 @@ import ptyrun  # noqa: E402
 ASPI_DIR = os.path.join(T.BUILD, "tests", "aspi")
 MISSING_DIR = os.path.join(T.BUILD, "tests", "aspi-missing")
 MARK = 0xFFFFFFFF
+read = T.read_file
 
 
 def image_entries(path):
@@ -301,6 +302,28 @@ def t_eom():
                    "valid=%d: 16 blocks on the first, both closed with two marks" % valid)
 
 
+def t_continued():
+    # An archive on standard input that goes on on a tape typed at the 1131
+    # prompt: descriptor 0, closed with the first volume and not taken by an
+    # ASPI tape, must not become a created file's (as "nothing created").
+    a = Aspi("aspi-continued", ["device 0 0 0 1 image=%D%\\t.img"])
+    ms = [Member("a", b"A" * 600, mtime=EVEN), Member("b", b"B" * 300, mtime=EVEN), Member("c", b"C" * 5, mtime=EVEN)]
+    whole = F.blocked(F.binary(ms))
+    part1 = os.path.join(a.d, "part1")
+    with open(part1, "wb") as f:
+        f.write(whole[:512])
+    write_image(os.path.join(a.d, "t.img"), [whole[i:i + 512] for i in range(512, len(whole), 512)] + [None])
+    x = os.path.join(a.d, "x")
+    os.makedirs(x)
+    # (-r: the terminal is open before the first volume ends, so that the
+    # prompt does not take descriptor 0 either.)
+    steps = [('Rename "a" as', ".\r"), ("type device/file name when ready", "/dev/nrmt0\r"),
+             ('Rename "b" as', ".\r"), ('Rename "c" as', ".\r")]
+    r = ptyrun.run([a.prog, "-ir"], steps, timeout=60, cwd=x, env=a.env(), stdin=part1)
+    T.check_eq((r.status, [read(x, n) for n in "abc"]), (0, [m.data for m in ms]),
+               "an archive continued on a tape: every file with its data (%r)" % r.err[-300:])
+
+
 def paktsim(d, *args, stdin=b"", tape=None, disk=None, win95=False, timeout=120):
     prog = os.path.join(d, "paktsim95.exe" if win95 else "paktsim.exe")
     if not os.path.exists(prog):
@@ -514,5 +537,5 @@ def t_raw():
 
 if __name__ == "__main__":
     setup_root()
-    sys.exit(T.main({"aspi": t_aspi, "aspiwait": t_aspiwait, "eom": t_eom, "nt": t_nt, "interrupt": t_interrupt,
+    sys.exit(T.main({"aspi": t_aspi, "aspiwait": t_aspiwait, "eom": t_eom, "nt": t_nt, "continued": t_continued, "interrupt": t_interrupt,
                      "raw": t_raw}))
