@@ -85,8 +85,9 @@ def t_extract():
     # -q: CR dropped, every LF written as CR LF.
     q = os.path.join(d, "q")
     os.makedirs(q)
-    code, out, err = pakt("-iq", stdin=arc([Member("text", b"a\r\nb\nc\r\r\n")]), cwd=q)
-    T.check_eq((code, read(q, "text")), (0, b"a\r\nb\r\nc\r\n"), "-q")
+    code, out, err = pakt("-iqm", stdin=arc([Member("text", b"a\r\nb\nc\r\r\n", mtime=old)]), cwd=q)
+    T.check_eq((code, read(q, "text"), int(os.stat(os.path.join(q, "text")).st_mtime)),
+               (0, b"a\r\nb\r\nc\r\n", old), "-qm: the text and the member's time")
     # Swaps: halfwords then bytes, per 4096-byte piece, tails left alone.
     s = os.path.join(d, "s")
     os.makedirs(s)
@@ -241,6 +242,17 @@ def t_pass():
     os.utime(os.path.join(d, "other", "top"), (EVEN - 100, EVEN - 100))
     code, out, err = pakt("-p", os.path.join("..", "other"), stdin=b"top\n", cwd=src)
     T.check_eq((code, read(os.path.join(d, "other"), "top")), (0, b"top\n"), "an older file replaced")
+    # A target longer than any name is refused, not cut (cut, "..x" under a
+    # directory of 257 characters would name the directory's parent).
+    deep = os.path.join(d, "deep")
+    long_dir = "./" * 128 + "o"   # 257 characters
+    os.makedirs(os.path.join(deep, "o"))
+    files(deep, {"..x": b"dots\n", "ok": b"ok\n"})
+    os.utime(deep, (EVEN, EVEN))
+    code, out, err = pakt("-p", long_dir, stdin=b"..x\nok\n", cwd=deep)
+    T.check_eq((code, err_lines(err)), (1, ["pakt: ..x: name too long"]), "a target too long for the buffer")
+    T.check_eq((sorted(os.listdir(os.path.join(deep, "o"))), int(os.stat(deep).st_mtime)), (["ok"], EVEN),
+               "only the name that fits copied, nothing beside it")
     # d: mapped to a directory in the Wine prefix: /usr/x goes to d:usr/x.
     prefix = os.path.join(T.BUILD, "wineprefix", "dosdevices")
     mapped = os.path.join(d, "mapped")

@@ -105,15 +105,23 @@ int main() {
               {"x", "d\\", "d\\x"},        {"a/b", "top", "top/a/b"},      {"//a", "t", "t//a"}};
   for (auto &j : join) {
     char target[261];
-    join_target(j.name, j.dir, target);
+    CHECK(join_target(j.name, j.dir, target));
     CHECK_EQ_STR(target, j.out);
   }
-  // Cut to the 261-byte buffer.
+  // Cut to the 261-byte buffer, and said so: a directory of 257 and the
+  // name "..x" would leave the directory's parent.
   {
     char dir[300], target[261];
     memset(dir, 'd', 258);
     dir[258] = 0;
-    join_target("name", dir, target);
+    CHECK(!join_target("name", dir, target));
+    CHECK_EQ_INT(strlen(target), 260);
+    dir[257] = 0;
+    CHECK(!join_target("..x", dir, target));
+    CHECK(join_target("x", dir, target));
+    CHECK_EQ_INT(strlen(target), 259);
+    dir[255] = 0;
+    CHECK(join_target("abcd", dir, target));
     CHECK_EQ_INT(strlen(target), 260);
   }
   return CHECK_DONE();

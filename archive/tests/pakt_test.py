@@ -136,8 +136,41 @@ def t_copyout():
         T.check_eq((code, out), (0, b""), "%s: nothing on standard output" % " ".join(args))
         with open(os.path.join(d, arc), "rb") as f:
             T.check_eq(f.read(), F.blocked(F.binary([wine_member(d, "ab")])), "%s: the archive" % arc)
-    # The file growing and shrinking is out of reach from outside; a 4 KB
-    # multiple is caught: (tested through the format reader in "read").
+    # Files that grow or shrink between their stat and their reads, or cannot
+    # be read (paktfmt: write_member given a size the file does not have):
+    # exactly the stated size is archived, cut or padded with spaces.
+    grew = "pakt: warning--file size error in \"%s\"--file truncated\n"
+    shrank = "pakt: warning--file size error in \"%s\"--file padded with spaces\n"
+    body = bytes(range(256)) * 520
+    cases = [  # (bytes in the file, size stated, unreadable, the member's data, report)
+        (100, 100, False, body[:100], ""),
+        (20, 10, False, body[:10], grew),
+        (4, 10, False, body[:4] + b" " * 6, shrank),
+        (2, 5, False, body[:2] + b" " * 3, shrank),
+        (0, 7, False, b" " * 7, shrank),
+        (131072, 65536, False, body[:65536], grew),
+        (65546, 65541, False, body[:65541], grew),
+        (65536, 65536, False, body[:65536], ""),
+        (65536, 70000, False, body[:65536] + b" " * (70000 - 65536), shrank),
+        (10, 10, True, b" " * 10, "pakt: read error on file \"%s\": Access denied.\n"),
+    ]
+    for i, (have, size, unreadable, data, report) in enumerate(cases):
+        name = "sz%d" % i
+        files(d, {name: body[:have]})
+        code, out, err = T.run(T.exe("paktfmt"), str(size), name, *(["unreadable"] if unreadable else []), cwd=d,
+                               env=env())
+        m = wine_member(d, name)
+        m.data = data
+        T.check_eq((code, err, out), (1 if report else 0, crlf(report % name if report else ""),
+                                      F.blocked(F.binary([m]))), "a file of %d bytes stated as %d%s" % (
+                                          have, size, " (unreadable)" if unreadable else ""))
+    # pakt archiving its own archive, which grows while it is read: the size
+    # of the stat is archived, and 1455.
+    files(d, {"big": body})
+    code, out, err = pakt("-o", "-O", "self.arc", stdin=b"big\nself.arc\n", cwd=d)
+    T.check_eq((code, err.count(crlf(grew % "self.arc"))), (1, 1), "its own archive growing: 1455, status 1")
+    code, out, err = pakt("-it", "-I", "self.arc", cwd=d)
+    T.check_eq((code, out), (0, crlf("big\nself.arc\n")), "its own archive growing: the archive reads back")
 
 
 def t_cpio():
@@ -451,6 +484,12 @@ def t_compress():
         bad = [(n, code) for n, (code, out, err) in zip(cuts, results)
                if not ((code == 1 and err) or (code == 0 and out == crlf("text\nnoise\n")))]
         T.check_eq(bad, [], "%s archives cut short end with status 1 and a message" % what)
+    # A corrupt code: the expander's text once, status 1.
+    bad = bytearray(F.blocked(z))
+    bad[200] ^= 0xFF
+    bad[201] ^= 0x55
+    code, out, err = pakt("-itz", stdin=bytes(bad), cwd=d)
+    T.check_eq((code, err.count(b"pakt: decompress: compressed file is corrupt")), (1, 1), "a corrupt LZW code")
     code, out, err = pakt("-itz", stdin=b"plain text, not compressed\n", cwd=d)
     T.check_eq((code, err), (1, crlf("pakt: decompress: not in compressed format\n")), "-iz of plain data")
 

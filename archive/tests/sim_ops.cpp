@@ -11,6 +11,7 @@
 //                  sector S fault (read fault 11, write fault 10); sectors
 //                  past N always do
 //   PAKTSIM_LOG    a log of every call
+// The waits for a drive that is not ready are logged and take no time.
 #include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -124,7 +125,15 @@ unsigned long s_mark(void *, unsigned long type, unsigned long count, int) {
   logf("MARK %lu %lu", type, count);
   return tapesim_write_marks(sim.t, count) == TS_OK ? 0 : 19;
 }
+// Where a transfer's buffer lies: on a 64 KB boundary, across one, or within
+// 64 KB.
+void log_buffer(const void *buf, unsigned long n) {
+  unsigned long a = (unsigned long)buf;
+  logf("BUFFER %lu %s", n, (a & 0xFFFF) == 0 ? "aligned" : (a >> 16) != ((a + n - 1) >> 16) ? "crossing" : "within");
+}
+
 int s_read(void *, void *buf, unsigned long n, unsigned long *got) {
+  log_buffer(buf, n);
   unsigned long len = 0;
   int r = tapesim_read(sim.t, buf, n, &len);
   *got = 0;
@@ -138,6 +147,7 @@ int s_read(void *, void *buf, unsigned long n, unsigned long *got) {
   return 1;
 }
 int s_write(void *, const void *buf, unsigned n) {
+  log_buffer(buf, n);
   int r = tapesim_write(sim.t, buf, n);
   logf("WRITE %u -> %d", n, r);
   if (r == TS_OK || r == TS_EOM_WARN) return (int)n;
@@ -240,7 +250,12 @@ bool v_ioctl(unsigned long code, vwin32_regs *r) {
   return true;
 }
 const vwin32_ops sim_vwin32 = {v_open, v_close, v_ioctl};
+
+// A drive's not-ready wait is logged, not waited for.
+void sim_wait(unsigned long ms) { logf("WAIT %lu", ms); }
 }  // namespace
+
+void (*const tape_wait)(unsigned long) = sim_wait;
 
 const nt_tape_ops *nt_ops = &sim_tape;
 const vwin32_ops *vwin32 = &sim_vwin32;

@@ -21,7 +21,7 @@ import time
 import archtest as T
 import cpiofmt as F
 from cpiofmt import Member
-from pakt_test import crlf, env, files, setup_root, wine_member
+from pakt_test import EVEN, crlf, env, files, setup_root, wine_member
 
 sys.path.insert(0, os.path.join(T.TOP, "tests", "harness"))
 import ptyrun  # noqa: E402
@@ -29,6 +29,7 @@ import ptyrun  # noqa: E402
 ASPI_DIR = os.path.join(T.BUILD, "tests", "aspi")
 MISSING_DIR = os.path.join(T.BUILD, "tests", "aspi-missing")
 MARK = 0xFFFFFFFF
+read = T.read_file
 
 
 def image_entries(path):
@@ -56,12 +57,13 @@ def write_image(path, entries):
 class Aspi:
     """A directory with pakt.exe beside the stand-in DLL and its configuration."""
 
-    def __init__(self, name, lines, dll_dir=ASPI_DIR):
+    def __init__(self, name, lines, dll_dir=ASPI_DIR, prog="pakt"):
         self.d = T.scratch(name)
         shutil.copy(os.path.join(dll_dir, "WNASPI32.DLL"), self.d)
-        shutil.copy(T.exe("pakt"), self.d)
-        self.prog = os.path.join(self.d, "pakt.exe")
+        shutil.copy(T.exe(prog), self.d)
+        self.prog = os.path.join(self.d, prog + ".exe")
         self.log = os.path.join(self.d, "aspi.log")
+        self.simlog = os.path.join(self.d, "sim.log")
         self.cfg = os.path.join(self.d, "aspi.cfg")
         with open(self.cfg, "w") as f:
             f.write("log %s\n" % T.winpath(self.log))
@@ -69,11 +71,13 @@ class Aspi:
                 f.write(l.replace("%D%", T.winpath(self.d)) + "\n")
 
     def env(self, **extra):
-        return env(WNASPI32_CONFIG=T.winpath(self.cfg), WINEDLLOVERRIDES="wnaspi32=n", **extra)
+        return env(WNASPI32_CONFIG=T.winpath(self.cfg), WINEDLLOVERRIDES="wnaspi32=n",
+                   PAKTSIM_LOG=T.winpath(self.simlog), **extra)
 
     def run(self, *args, stdin=b"", timeout=120):
-        if os.path.exists(self.log):
-            os.unlink(self.log)
+        for f in (self.log, self.simlog):
+            if os.path.exists(f):
+                os.unlink(f)
         return T.run(self.prog, *args, stdin=stdin, cwd=self.d, env=self.env(), timeout=timeout)
 
     def lines(self):
@@ -230,14 +234,22 @@ def t_aspi():
 
 
 def t_aspiwait():
-    # Not ready once and twice: "drive not ready, waiting..." each time.
-    for count in (1, 2):
-        a = Aspi("aspi-wait%d" % count, ["device 0 0 0 1 image=%%D%%\\t.img notready=%d" % count])
+    # Not ready 1, 2 and 23 times: "drive not ready, waiting..." and a wait
+    # of 5 s each time (paktsim: the waits logged, not waited for); 24 times:
+    # the open fails with errno 23 after 24 tries.
+    for count in (1, 2, 23, 24):
+        a = Aspi("aspi-wait%d" % count, ["device 0 0 0 1 image=%%D%%\\t.img notready=%d" % count], prog="paktsim")
         files(a.d, {"ab": b"abc"})
         code, out, err = a.run("-o", "-O", "/dev/rmt0", stdin=b"ab\n")
-        T.check_eq((code, err_lines(err).count("pakt: drive not ready, waiting...")), (0, count),
-                   "not ready %d times" % count)
-        T.check_eq(sum(cdb(l).startswith("00") for l in a.execs()), count + 1, "test unit ready %d times" % (count + 1))
+        waits = min(count, 23)
+        waited = open(a.simlog).read().splitlines() if os.path.exists(a.simlog) else []
+        T.check_eq((code, err_lines(err).count("paktsim: drive not ready, waiting..."), waited),
+                   (0 if count < 24 else 1, waits, ["WAIT 5000"] * waits), "not ready %d times" % count)
+        T.check_eq(sum(cdb(l).startswith("00") for l in a.execs()), min(count + 1, 24),
+                   "test unit ready %d times" % min(count + 1, 24))
+        if count == 24:
+            T.check_eq(err_lines(err)[-1:], ["paktsim: /dev/rmt0: CRC error."],
+                       "not ready 24 times: errno 23")
     # An illegal request to TEST UNIT READY counts as ready.
     a = Aspi("aspi-illegal", ["device 0 0 0 1 image=%D%\\t.img", "fail 00 status=4 targ=2 key=5"])
     files(a.d, {"ab": b"abc"})
@@ -288,6 +300,28 @@ def t_eom():
                    "valid=%d: the archive across two tapes (%r)" % (valid, r.err[-300:]))
         T.check_eq((len(v1), v1[-2:], v2[-2:]), (18, [None, None], [None, None]),
                    "valid=%d: 16 blocks on the first, both closed with two marks" % valid)
+
+
+def t_continued():
+    # An archive on standard input that goes on on a tape typed at the 1131
+    # prompt: descriptor 0, closed with the first volume and not taken by an
+    # ASPI tape, must not become a created file's (as "nothing created").
+    a = Aspi("aspi-continued", ["device 0 0 0 1 image=%D%\\t.img"])
+    ms = [Member("a", b"A" * 600, mtime=EVEN), Member("b", b"B" * 300, mtime=EVEN), Member("c", b"C" * 5, mtime=EVEN)]
+    whole = F.blocked(F.binary(ms))
+    part1 = os.path.join(a.d, "part1")
+    with open(part1, "wb") as f:
+        f.write(whole[:512])
+    write_image(os.path.join(a.d, "t.img"), [whole[i:i + 512] for i in range(512, len(whole), 512)] + [None])
+    x = os.path.join(a.d, "x")
+    os.makedirs(x)
+    # (-r: the terminal is open before the first volume ends, so that the
+    # prompt does not take descriptor 0 either.)
+    steps = [('Rename "a" as', ".\r"), ("type device/file name when ready", "/dev/nrmt0\r"),
+             ('Rename "b" as', ".\r"), ('Rename "c" as', ".\r")]
+    r = ptyrun.run([a.prog, "-ir"], steps, timeout=60, cwd=x, env=a.env(), stdin=part1)
+    T.check_eq((r.status, [read(x, n) for n in "abc"]), (0, [m.data for m in ms]),
+               "an archive continued on a tape: every file with its data (%r)" % r.err[-300:])
 
 
 def paktsim(d, *args, stdin=b"", tape=None, disk=None, win95=False, timeout=120):
@@ -353,9 +387,31 @@ def t_nt():
     code, out, err, log = paktsim(d, "-it", "-I", "/dev/rmt0", tape="image=" + img)
     T.check(code == 1 and "READ 512 -> filemark" in log and "Insert volume #2" in err.decode(),
             "a file mark: the end of the volume (%s)" % err_lines(err))
-    # Not ready once: the message, the wait, then the open.
-    code, out, err, log = paktsim(d, "-o", "-O", "/dev/rmt0", stdin=b"ab\n", tape="image=%s notready=1" % img)
-    T.check_eq((code, err_lines(err).count("Drive not ready, waiting...")), (0, 1), "not ready once")
+    # Not ready once and 23 times: the message and a wait of 5 s each time,
+    # then the open; 24 times: the open fails with errno 21.
+    for count in (1, 23, 24):
+        code, out, err, log = paktsim(d, "-o", "-O", "/dev/rmt0", stdin=b"ab\n",
+                                      tape="image=%s notready=%d" % (img, count))
+        waits = min(count, 23)
+        T.check_eq((code, err_lines(err).count("Drive not ready, waiting..."), log.count("WAIT 5000"),
+                    log.count("GETMEDIA not ready")), (0 if count < 24 else 1, waits, waits, count),
+                   "not ready %d times" % count)
+        if count == 24:
+            T.check_eq(err_lines(err)[-1:], ["paktsim: /dev/rmt0: Not ready."],
+                       "not ready 24 times: errno 21")
+    # Transfers of up to 64 KB never hand the drive a buffer that crosses a
+    # 64 KB boundary (the bounce buffer, aligned, takes them); longer ones
+    # go from the caller's buffer. The data read back either way.
+    files(d, {"big": bytes((i * 31) % 253 for i in range(300000))})
+    for size, kinds in (("64k", {"aligned"}), ("100000", {"crossing"})):
+        code, out, err, log = paktsim(d, "-o", "-C", size, "-O", "/dev/rmt0", stdin=b"big\n", tape="image=" + img)
+        wrote = {l.split()[2] for l in log if l.startswith("BUFFER")}
+        code2, out, err, log = paktsim(d, "-i", "-C", size, "-I", "/dev/rmt0", "-t", tape="image=" + img)
+        read_ = {l.split()[2] for l in log if l.startswith("BUFFER")}
+        entries = image_entries(os.path.join(d, "t.img"))
+        want = F.blocked(F.binary([wine_member(d, "big")]), 65536 if size == "64k" else 100000)
+        T.check_eq((code, code2, wrote, read_, out, b"".join(e for e in entries if e is not None)),
+                   (0, 0, kinds, kinds, crlf("big\n"), want), "-C %s: buffers %s" % (size, kinds))
     # Write protected, and a tape that fills (1100): the next volume.
     code, out, err, log = paktsim(d, "-o", "-O", "/dev/rmt0", stdin=b"ab\n", tape="image=%s protect=1" % img)
     T.check(code == 1 and "write error on file \"/dev/rmt0\": Write protected." in err.decode(), "write protected (%s)" % err_lines(err))
@@ -481,5 +537,5 @@ def t_raw():
 
 if __name__ == "__main__":
     setup_root()
-    sys.exit(T.main({"aspi": t_aspi, "aspiwait": t_aspiwait, "eom": t_eom, "nt": t_nt, "interrupt": t_interrupt,
+    sys.exit(T.main({"aspi": t_aspi, "aspiwait": t_aspiwait, "eom": t_eom, "nt": t_nt, "continued": t_continued, "interrupt": t_interrupt,
                      "raw": t_raw}))

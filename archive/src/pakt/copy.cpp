@@ -355,15 +355,20 @@ int copy_pass(int argc, char **argv) {
         continue;
       }
     }
-    rename_member(name, dir, target_buf);
+    if (rename_member(name, dir, target_buf) != 1) {
+      if (src >= 0) close(src);
+      status = 1;
+      continue;
+    }
     int fd = create_target(target_buf, &st, mode_to_header((unsigned)st.st_mode, name), (unsigned)st.st_size,
                            false, false, name);
     if (fd < 0) {
       status = 1;
     } else if (fd > 0) {
       if (copy_file_data(src, fd, name, target_buf) < 0) status = 1;
+      bool timed = opt.m && set_times_open(fd, &st);
       close(fd);
-      if (opt.m) set_times(target_buf, &st, false, true);
+      if (opt.m && !timed) set_times(target_buf, &st, false, true);
     }
     if (src >= 0) close(src);
     if (opt.a) set_times(name, &st, true, true);

@@ -10,8 +10,10 @@
 #include <time.h>
 #include <unistd.h>
 #include <utime.h>
+#include <zeb/fd.h>
 #include <zeb/msg.h>
 #include <zeb/path.h>
+#include <zeb/stat.h>
 #include <zeb/string.h>
 #include <zeb/win32.h>
 #include "pakt.h"
@@ -155,7 +157,18 @@ int create_target(char *target, struct stat *st, unsigned hmode, unsigned size, 
   case 0x8000:
     for (bool unlinked = false;;) {
       int fd = open(target, O_WRONLY | O_CREAT | O_TRUNC, local & ~0xE00);
-      if (fd >= 0) return fd;
+      if (fd == 0) {
+        // Descriptor 0 (free once an archive on standard input has ended)
+        // would read as "nothing created": the file takes another.
+        int other = dup(0);
+        close(0);
+        fd = other;
+        if (fd < 0) {
+          m_warn(msg(1148, "cannot create file \"%s\""), target);
+          return -1;
+        }
+      }
+      if (fd > 0) return fd;
       struct stat ts;
       if (errno == EACCES && !unlinked && stat(target, &ts) == 0 && S_ISREG(ts.st_mode) && unlink(target) == 0) {
         // A read-only file that may be replaced.
@@ -164,7 +177,7 @@ int create_target(char *target, struct stat *st, unsigned hmode, unsigned size, 
       }
       // Only a name the volume refuses is shortened; a missing parent, a
       // denied access or a full disk is reported as it is.
-      if ((errno == ENOENT || errno == ENAMETOOLONG) && convert_name(target)) continue;
+      if ((errno == ENOENT || errno == ENAMETOOLONG) && convert_name(target) && !unsafe_name(target)) continue;
       m_warn(msg(1148, "cannot create file \"%s\""), target);
       return -1;
     }
@@ -173,7 +186,9 @@ int create_target(char *target, struct stat *st, unsigned hmode, unsigned size, 
   }
 }
 
-int extract_data(int fd, unsigned size, unsigned char *buf, unsigned bufsize, const char *name, unsigned *sum) {
+int extract_data(int fd, unsigned size, unsigned char *buf, unsigned bufsize, const char *name, unsigned *sum,
+                 const struct stat *times, bool *timed) {
+  if (timed) *timed = false;
   FILE *text = nullptr;
   if (opt.q && fd > 0) {
     text = fdopen(fd, "w");
@@ -217,11 +232,26 @@ int extract_data(int fd, unsigned size, unsigned char *buf, unsigned bufsize, co
       m_warn(m_strmsg("260##write error on file \"%s\""), name);
       result = 1;
     }
+    if (times && timed && !result) *timed = set_times_open(fileno(text), times);
     fclose(text);
   } else if (fd > 0) {
+    if (times && timed && !result) *timed = set_times_open(fd, times);
     close(fd);
   }
   return result;
+}
+
+// -m on a file still open: access now, modification from the record, set
+// through its handle (the utime of set_times opens the file by name again).
+// False when the system refuses.
+bool set_times_open(int fd, const struct stat *st) {
+  if (fd < 0 || fd >= m_fdcount) return false;
+  HANDLE h = m_fdtab[fd];
+  if (!h || h == INVALID_HANDLE_VALUE) return false;
+  FILETIME at, mt;
+  m_time2ft(time(nullptr), &at);
+  m_time2ft(st->st_mtime, &mt);
+  return SetFileTime(h, nullptr, &at, &mt) != 0;
 }
 
 int set_times(const char *name, const struct stat *st, bool keep_access, bool keep_mod) {
@@ -233,10 +263,10 @@ int set_times(const char *name, const struct stat *st, bool keep_access, bool ke
   return 0;
 }
 
-int set_attributes(const char *name, const struct stat *st, bool is_dir) {
+int set_attributes(const char *name, const struct stat *st, bool is_dir, bool times_done) {
   if (is_dir && defer_directory(name, st)) return 0;
   int r = 0;
-  if (opt.m) set_times(name, st, false, true);
+  if (opt.m && !times_done) set_times(name, st, false, true);
   if (chmod(name, st->st_mode & ~0xC00) < 0) {
     m_warn(msg(1170, "%s: cannot set mode"), name);
     r = 1;

@@ -66,10 +66,13 @@ int copy_into(const char *from, const char *to, const struct stat *st) {
 
 int rename_member(const char *name, const char *dir, char *target) {
   if (!opt.r) {
-    if (dir)
-      join_target(name, dir, target);
-    else
-      snprintf(target, kNameMax + 1, "%s", name);
+    if (dir && !join_target(name, dir, target)) {
+      // A cut name could name another file (even the directory's parent).
+      errno = ENAMETOOLONG;
+      m_warn("%s", name);
+      return 0;
+    }
+    if (!dir) snprintf(target, kNameMax + 1, "%s", name);
     return 1;
   }
   if (open_terminal()) return -1;
@@ -122,7 +125,9 @@ int extract_member(member_header *h, char *member) {
   int fd = create_target(target_buf, &st, hmode, h->filesize, false, (h->mode & 0xF000) == 0xA000, nullptr);
   if (fd < 0) return skip(1);
   int status = 0;
-  int r = read_member_data(h, fd > 0 ? fd : -1, target_buf);
+  // -m: a regular file's times go on before it is closed.
+  bool timed = false;
+  int r = read_member_data(h, fd > 0 ? fd : -1, target_buf, opt.m && fd > 0 ? &st : nullptr, &timed);
   if (r < 0) return -1;
   if (r) status = 1;
   if (h->magic == 0x71C2 && h->check_sum != h->check) {
@@ -159,7 +164,7 @@ int extract_member(member_header *h, char *member) {
       }
     }
   }
-  if (!waiting && set_attributes(target_buf, &st, is_dir)) status = 1;
+  if (!waiting && set_attributes(target_buf, &st, is_dir, timed)) status = 1;
   if (opt.v) printf("x %s\n", name);
   return status;
 }

@@ -88,6 +88,17 @@ int bad_magic() {
   return -1;
 }
 
+// n spaces into the archive: the bytes of a file that ended early.
+int write_spaces(unsigned n) {
+  memset(io_buf, ' ', n < kIoSize ? n : kIoSize);
+  while (n) {
+    unsigned k = n < kIoSize ? n : kIoSize;
+    if (archive_write(io_buf, k) < 0) return -1;
+    n -= k;
+  }
+  return 0;
+}
+
 int bad_format() {
   fprintf(stderr, msg(1164, "%s: bad format in header\n"), m_progname);
   return -1;
@@ -239,9 +250,9 @@ int read_member_header(member_header **hp) {
   return 0;
 }
 
-int read_member_data(member_header *h, int fd, const char *name) {
+int read_member_data(member_header *h, int fd, const char *name, const struct stat *times, bool *timed) {
   unsigned sum = 0;
-  int r = extract_data(fd, h->filesize, io_buf, kIoSize, name, &sum);
+  int r = extract_data(fd, h->filesize, io_buf, kIoSize, name, &sum, times, timed);
   if (r < 0) return -1;
   h->check_sum = sum;
   unsigned pad = 0;
@@ -288,47 +299,41 @@ int write_member(const char *path, const struct stat *st, int fd, const char *ar
   }
   if (size == 0 || trailer) return 0;
 
-  // The data: exactly size bytes whatever the file does meanwhile.
+  // The data: exactly size bytes whatever the file does meanwhile. Each read
+  // asks for one byte more than remains (as far as the buffer goes), so that
+  // a file that grew shows it in the read that would be its last, and a file
+  // that fits the buffer is read with one call.
   int result = 0;
   unsigned left = size;
-  bool failed_read = false;
   while (left) {
-    int r = fd >= 0 ? read(fd, io_buf, kIoSize) : 0;
+    unsigned want = left < kIoSize ? left + 1 : kIoSize;
+    int r = fd >= 0 ? read(fd, io_buf, want) : 0;
     if (r < 0) {
+      // Unreadable: reported, and spaces fill the member like a shrunk file.
       m_warn(m_strmsg("261##read error on file \"%s\""), path);
-      failed_read = true;
-      r = 0;
+    } else if (r == 0) {
+      fprintf(stderr, msg(1456, "%s: warning--file size error in \"%s\"--file padded with spaces\n"),
+              m_progname, path);
     }
-    if (r == 0) {
-      // The file shrank (or could not be read): spaces fill the member.
-      if (!failed_read)
-        fprintf(stderr, msg(1456, "%s: warning--file size error in \"%s\"--file padded with spaces\n"),
-                m_progname, path);
-      memset(io_buf, ' ', kIoSize);
-      while (left) {
-        unsigned k = left < kIoSize ? left : kIoSize;
-        if (archive_write(io_buf, k) < 0) return -1;
-        left -= k;
-      }
+    if (r <= 0) {
+      if (write_spaces(left) < 0) return -1;
       result = 1;
       break;
     }
     unsigned k = (unsigned)r;
-    if (k > left) {
-      fprintf(stderr, msg(1455, "%s: warning--file size error in \"%s\"--file truncated\n"), m_progname, path);
-      k = left;
-      result = 1;
-    }
+    bool grew = k > left;
+    if (grew) k = left;
     if (archive_write(io_buf, k) < 0) return -1;
     left -= k;
-    if (left == 0 && result == 0 && fd >= 0) {
-      // One more read catches a file that grew by a multiple of the buffer.
+    if (!grew && left == 0 && k == kIoSize && fd >= 0) {
+      // The last read filled the buffer exactly: one more tells whether the
+      // file goes on.
       unsigned char extra;
-      if (read(fd, &extra, 1) > 0) {
-        fprintf(stderr, msg(1455, "%s: warning--file size error in \"%s\"--file truncated\n"), m_progname,
-                path);
-        result = 1;
-      }
+      grew = read(fd, &extra, 1) > 0;
+    }
+    if (grew) {
+      fprintf(stderr, msg(1455, "%s: warning--file size error in \"%s\"--file truncated\n"), m_progname, path);
+      result = 1;
     }
   }
   if (opt.format != kFmtOdc && (size & 1) && archive_write("", 1) < 0) return -1;

@@ -78,17 +78,14 @@ const char *relative_name(const char *name) {
   return p;
 }
 
-void join_target(const char *name, const char *dir, char *target) {
-  snprintf(target, kNameMax + 1, "%s", dir);
+bool join_target(const char *name, const char *dir, char *target) {
   const char *n = name;
   if (isalpha((unsigned char)n[0]) && n[1] == ':') n += 2;
   if (is_sep(*n)) ++n;
-  size_t len = strlen(target);
-  if (len && !is_sep(target[len - 1]) && target[len - 1] != ':' && len < (size_t)kNameMax) {
-    target[len++] = '/';
-    target[len] = 0;
-  }
-  snprintf(target + len, kNameMax + 1 - len, "%s", n);
+  size_t dl = strlen(dir);
+  bool slash = dl && !is_sep(dir[dl - 1]) && dir[dl - 1] != ':';
+  snprintf(target, kNameMax + 1, "%s%s%s", dir, slash ? "/" : "", n);
+  return dl + (slash ? 1 : 0) + strlen(n) <= (size_t)kNameMax;
 }
 
 int convert_name(char *target) {

@@ -6,7 +6,9 @@
 #include <time.h>
 
 constexpr int kNameMax = 260;        // longest name; buffers hold kNameMax + 1
-constexpr unsigned kIoSize = 4096;   // the I/O buffer for file data
+// The I/O buffer for file data: most files are read, written or copied with
+// one call.
+constexpr unsigned kIoSize = 65536;
 
 // Archive formats.
 enum { kFmtTar = 1, kFmtUstar = 2, kFmtOdc = 3, kFmtBinary = 4, kFmtNewc = 5 };
@@ -54,7 +56,10 @@ void byteorder_setup();
 void toggle_byteswap();
 int probe_archive_format();
 int read_member_header(member_header **hp);
-int read_member_data(member_header *h, int fd, const char *name);
+// With times, a file's -m times are set before its descriptor is closed
+// (*timed tells whether that worked).
+int read_member_data(member_header *h, int fd, const char *name, const struct stat *times = nullptr,
+                     bool *timed = nullptr);
 int write_member(const char *path, const struct stat *st, int fd, const char *arcname);
 unsigned mode_to_header(unsigned mode, const char *name);
 unsigned check_header_mode(unsigned mode, const char *name);
@@ -90,7 +95,8 @@ long copy_file_data(int src, int dst, const char *sname, const char *tname);
 // extract.cpp: one member of copy-in; names.
 int extract_member(member_header *h, char *name);
 int rename_member(const char *name, const char *dir, char *target);
-void join_target(const char *name, const char *dir, char *target);
+// False when the whole did not fit (the target is then cut).
+bool join_target(const char *name, const char *dir, char *target);
 bool unsafe_name(const char *name);
 const char *relative_name(const char *name);
 
@@ -99,9 +105,11 @@ int create_target(char *target, struct stat *st, unsigned hmode, unsigned size, 
                   bool symlink, const char *source);
 int convert_name(char *target);
 int extract_data(int fd, unsigned size, unsigned char *buf, unsigned bufsize, const char *name,
-                 unsigned *sum);
-int set_attributes(const char *name, const struct stat *st, bool is_dir);
+                 unsigned *sum, const struct stat *times = nullptr, bool *timed = nullptr);
+// times_done: the -m times are set already.
+int set_attributes(const char *name, const struct stat *st, bool is_dir, bool times_done = false);
 int set_times(const char *name, const struct stat *st, bool keep_access, bool keep_mod);
+bool set_times_open(int fd, const struct stat *st);
 int apply_deferred_now();
 
 // device.cpp: ordinary files, tapes and raw drives.

@@ -169,7 +169,10 @@ int medium_write(const void *buf, unsigned n) {
   }
 }
 
+bool expand_reported;         // the expander's error has been reported
+
 void codec_report(bool output) {
+  if (!output) expand_reported = true;
   const char *t = output ? compress_error_text() : expand_error_text();
   if (t)
     fprintf(stderr, output ? msg(1139, "%s: compress: %s\n") : msg(1140, "%s: decompress: %s\n"), m_progname,
@@ -414,7 +417,8 @@ int compress_finish(bool output) {
   if (!output) {
     expand_close(0);
     if (expand_error_text()) {
-      codec_report(false);
+      // Reported once: when the read that met it ended the copy-in.
+      if (!expand_reported) codec_report(false);
       return 1;
     }
     return 0;

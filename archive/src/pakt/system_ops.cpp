@@ -71,7 +71,10 @@ bool v_ioctl(unsigned long code, vwin32_regs *r) {
   return DeviceIoControl(vdev, code, r, sizeof *r, r, sizeof *r, &got, nullptr) != 0;
 }
 const vwin32_ops system_vwin32 = {v_open, v_close, v_ioctl};
+
+void sleep_ms(unsigned long ms) { Sleep(ms); }
 }  // namespace
 
+void (*const tape_wait)(unsigned long) = sleep_ms;
 const nt_tape_ops *nt_ops = &system_tape;
 const vwin32_ops *vwin32 = &system_vwin32;

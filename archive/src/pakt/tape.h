@@ -34,6 +34,9 @@ enum {
 // Set when an interrupt arrives (and is survived) while a tape is open.
 extern volatile int tape_signalled;
 
+// The wait for a drive that is not ready (Sleep in pakt).
+extern void (*const tape_wait)(unsigned long ms);
+
 // "/dev/" [n] [r] "mt"...: a tape; one letter and a colon: a whole drive.
 bool is_tape_name(const char *name);
 bool is_drive_name(const char *name);

@@ -346,7 +346,7 @@ tape_handle *aspi_tape_open(const char *name, bool *use_nt) {
       return nullptr;
     }
     fprintf(stderr, "%s: drive not ready, waiting...\n", m_progname);
-    Sleep(kNotReadyWait);
+    tape_wait(kNotReadyWait);
   }
   if (!configure(h)) {
     free(h);

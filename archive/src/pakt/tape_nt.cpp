@@ -142,7 +142,7 @@ tape_handle *nt_tape_open(const char *name) {
     if (err != kNotReady) break;
     if (tries + 1 >= kNotReadyTries) break;
     fputs("Drive not ready, waiting...\n", stderr);
-    Sleep(kNotReadyWait);
+    tape_wait(kNotReadyWait);
   }
   if (err) {
     // Still not ready after the last try, or another error: no open.

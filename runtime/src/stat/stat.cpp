@@ -52,6 +52,51 @@ bool rootinfo(const char *n, BY_HANDLE_FILE_INFORMATION *info) {
   return true;
 }
 
+// GetFileAttributesEx, which Windows 95 lacks: looked up once.
+typedef BOOL(WINAPI *AttrExFn)(LPCSTR, int, void *);
+struct AttrData {
+  DWORD attrs;
+  FILETIME created, accessed, written;
+  DWORD sizehigh, sizelow;
+};
+
+// The information a search would give of one file, asked of the file
+// itself: one query where the search opens and reads its directory. Only
+// for full names whose last part a search can find (no pattern characters,
+// no trailing separator, no share root or device); false when the system
+// cannot tell, and the search then decides (with its own error, or for a
+// root, a FIFO or a device). A file that is not there (error 2: its
+// directory exists) is not searched for: *missing is set.
+bool attrinfo(const char *n, BY_HANDLE_FILE_INFORMATION *info, bool *missing) {
+  *missing = false;
+  static AttrExFn attrex;
+  static bool looked;
+  if (!looked) {
+    HMODULE k = GetModuleHandleA("kernel32.dll");
+    if (k) attrex = (AttrExFn)(void *)GetProcAddress(k, "GetFileAttributesExA");
+    looked = true;
+  }
+  size_t len = strlen(n);
+  if (!attrex || !len || names::issep(n[len - 1]) || strpbrk(n, "?*") ||
+      (names::issep(n[0]) && names::issep(n[1])))
+    return false;
+  AttrData d;
+  if (!attrex(n, 0, &d)) {
+    *missing = GetLastError() == ERROR_FILE_NOT_FOUND;
+    return false;
+  }
+  WIN32_FIND_DATAA fd;
+  memset(&fd, 0, sizeof fd);
+  fd.dwFileAttributes = d.attrs;
+  fd.ftCreationTime = d.created;
+  fd.ftLastAccessTime = d.accessed;
+  fd.ftLastWriteTime = d.written;
+  fd.nFileSizeHigh = d.sizehigh;
+  fd.nFileSizeLow = d.sizelow;
+  m_findinfo(&fd, info);
+  return true;
+}
+
 // Search information of one name; isroot is set for names that the search
 // cannot see but that are directories (drive roots).
 int findinfo(const char *n, BY_HANDLE_FILE_INFORMATION *info, bool *isroot) {
@@ -120,8 +165,14 @@ extern "C" int stat(const char *path, struct stat *st) {
     while (n > 3 && names::issep(full[n - 1])) full[--n] = 0;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  bool isroot;
-  if (findinfo(full, &info, &isroot) < 0) return -1;
+  bool isroot = false, missing = false;
+  if (!(!m_ntsecurity.win95 && attrinfo(full, &info, &missing))) {
+    if (missing) {
+      errno = ENOENT;
+      return -1;
+    }
+    if (findinfo(full, &info, &isroot) < 0) return -1;
+  }
   if (m_ntsecurity.inuse && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !names::issep(full[n - 1])) {
     if (!grow(n + 2)) {
       errno = ENOMEM;

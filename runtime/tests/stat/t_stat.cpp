@@ -168,6 +168,49 @@ static void fstats() {
   CHECK_EQ_INT(errno, EINVAL);
 }
 
+// stat asks a file for what a search of its directory would report: the
+// record it gives is the one the search's data makes, for files, directories,
+// names in another case and names the file's own query cannot answer (a
+// device under Wine's drive Z:).
+static void search_agrees() {
+  CHECK(tree::file("scratch_stat/sa", "abc"));
+  CHECK(tree::settime("scratch_stat/sa", 2001, 2, 3, 12, 0, 0));
+  CHECK(SetFileAttributesA("scratch_stat/sa", FILE_ATTRIBUTE_READONLY));
+  CHECK(tree::dir("scratch_stat/sd"));
+  const char *names[] = {"scratch_stat/sa", "scratch_stat/SA", "scratch_stat/sd", "scratch_stat/./sa",
+                         "scratch_stat/sd/../sa", "Z:/dev/null"};
+  for (const char *n : names) {
+    char full[MAX_PATH];
+    CHECK(GetFullPathNameA(n, sizeof full, full, 0) > 0);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(full, &fd);
+    if (h == INVALID_HANDLE_VALUE) {
+      CHECK(strncmp(n, "Z:", 2) == 0);   // no Z: drive of Wine's here
+      continue;
+    }
+    FindClose(h);
+    BY_HANDLE_FILE_INFORMATION info;
+    m_findinfo(&fd, &info);
+    struct stat want, got;
+    CHECK_EQ_INT(m_fillstat(&info, full, 0, &want), 0);
+    CHECK_EQ_INT(stat(n, &got), 0);
+    CHECK_EQ_INT(got.st_mode, want.st_mode);
+    CHECK_EQ_INT(got.st_ino, 3);
+    CHECK_EQ_INT(got.st_nlink, 1);
+    CHECK_EQ_INT(got.st_size, want.st_size);
+    CHECK_EQ_INT(got.st_mtime, want.st_mtime);
+    CHECK_EQ_INT(got.st_uid, want.st_uid);
+    CHECK_EQ_INT(got.st_gid, want.st_gid);
+  }
+  // chmod to the attributes a file has leaves them; to others, changes them.
+  CHECK_EQ_INT(chmod("scratch_stat/sa", 0444 | S_IARCHIVE), 0);
+  DWORD a = tree::attrs("scratch_stat/sa");
+  CHECK_EQ_INT(chmod("scratch_stat/sa", (a & FILE_ATTRIBUTE_ARCHIVE ? S_IARCHIVE : 0) | 0444), 0);
+  CHECK_EQ_INT(tree::attrs("scratch_stat/sa"), a);
+  CHECK_EQ_INT(chmod("scratch_stat/sa", 0644), 0);
+  CHECK_EQ_INT(tree::attrs("scratch_stat/sa") & 0x07, 0);
+}
+
 static void owners() {
   // With the security information off, owner and group are 0.
   if (!getenv("VX_NTSECURITYINFO_OFF")) return;
@@ -223,6 +266,7 @@ int main() {
   errors_and_roots();
   times();
   fstats();
+  search_agrees();
   owners();
   modestrings();
   dostimes();
