@@ -412,17 +412,21 @@ void DuoWnd::CmAbout() {
   dlg.Execute();
 }
 
+int ViewCheck(unsigned id, int viewMode, bool lineNumbers, bool commonLines) {
+  switch (id) {
+    case CM_VIEWFILE1: return viewMode == 0;
+    case CM_VIEWFILE2: return viewMode == 1;
+    case CM_VIEWCOMBINED: return viewMode == 2;
+    case CM_VIEWBOTH: return viewMode == 3;
+    case CM_LINENUMBERS: return lineNumbers;
+    case CM_DIFFSONLY: return !commonLines;
+  }
+  return -1;
+}
+
 void DuoWnd::CeView(owl::CommandEnabler &ce) {
   ce.Enable(false);
-  bool check = false;
-  switch (ce.Id()) {
-    case CM_VIEWFILE1: check = viewMode_ == 0; break;
-    case CM_VIEWFILE2: check = viewMode_ == 1; break;
-    case CM_VIEWCOMBINED: check = viewMode_ == 2; break;
-    case CM_VIEWBOTH: check = viewMode_ == 3; break;
-    case CM_LINENUMBERS: check = lineNumbers_; break;
-    case CM_DIFFSONLY: check = !commonLines_; break;
-  }
+  bool check = ViewCheck(ce.Id(), viewMode_, lineNumbers_, commonLines_) > 0;
   ce.SetCheck(check ? owl::CommandEnabler::kChecked : owl::CommandEnabler::kUnchecked);
 }
 

@@ -225,12 +225,7 @@ void DiffChild::LayoutPanes() {
   int width = shown.right - shown.left;
   int quarter = baseX_ > 0 ? baseX_ : 8;
   int visible = width * 4 / quarter / 4;
-  TEXTMETRICA tm = {};
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, DisplayFont());
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  TEXTMETRICA tm = DisplayMetrics();
   int longest = pane1_->Model().Longest() > pane2_->Model().Longest() ? pane1_->Model().Longest()
                                                                        : pane2_->Model().Longest();
   int extent = (longest + 6) * tm.tmMaxCharWidth;
@@ -331,12 +326,7 @@ LRESULT DiffChild::EvShowBlock(WPARAM w, LPARAM l) {
 LRESULT DiffChild::EvMeasureItem(WPARAM, LPARAM l) {
   auto *mis = reinterpret_cast<MEASUREITEMSTRUCT *>(l);
   if (mis->CtlType == ODT_MENU) return DefaultProcessing();
-  TEXTMETRICA tm = {};
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, DisplayFont());
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  TEXTMETRICA tm = DisplayMetrics();
   if (mis->CtlID == IDC_PANE1 || mis->CtlID == IDC_PANE2 || mis->CtlID == IDC_COMBINED ||
       mis->CtlID == IDC_MERGELIST) {
     mis->itemHeight = static_cast<UINT>(tm.tmHeight > 0 ? tm.tmHeight : 16);
@@ -517,16 +507,7 @@ void DiffChild::CeCommand(owl::CommandEnabler &ce) {
   if (id >= CM_SELECTFILE1 && id <= CM_REMOVEBLOCKS) on = summary_->GetSelIndex() >= 0;
   if (id == CM_EDITCOPY) on = merge_ == nullptr;
   ce.Enable(on);
-  int check = -1;
-  switch (id) {
-    case CM_VIEWFILE1: check = viewMode_ == 0; break;
-    case CM_VIEWFILE2: check = viewMode_ == 1; break;
-    case CM_VIEWCOMBINED: check = viewMode_ == 2; break;
-    case CM_VIEWBOTH: check = viewMode_ == 3; break;
-    case CM_LINENUMBERS: check = lineNumbers_; break;
-    case CM_DIFFSONLY: check = !commonLines_; break;
-    case CM_MERGE: check = merge_ != nullptr; break;
-  }
+  int check = id == CM_MERGE ? merge_ != nullptr : ViewCheck(id, viewMode_, lineNumbers_, commonLines_);
   if (check >= 0) ce.SetCheck(check ? owl::CommandEnabler::kChecked : owl::CommandEnabler::kUnchecked);
   if (id == CM_SAVE) ce.SetText(LoadText(merge_ ? IDS_SAVEMERGEMENU : IDS_SAVEDIFFS).c_str());
   if (id == CM_PRINT) ce.SetText(LoadText(merge_ ? IDS_PRINTMERGE : IDS_PRINTDIFF).c_str());

@@ -178,21 +178,27 @@ void MergeModel::Remove(int at, int n) {
   if (observer_ && n > 0) observer_->RowsRemoved(at, n);
 }
 
-bool MergeModel::TakeBlock(int side, int hunk) {
-  if (hunk < 0 || hunk >= HunkCount()) return false;
-  WaitCursorScope wait;
+bool MergeModel::SideRows(int side, int hunk, std::vector<MergeLine *> &add) {
   const DiffHunk *h = hunks_[static_cast<size_t>(hunk)];
   int n = side == 0 ? h->count1 : h->count2, f = side == 0 ? h->first1 : h->first2;
-  std::vector<MergeLine *> add;
   for (int i = 0; i < n; ++i) {
     DiffLine *l = Line(f + i);
     MergeLine *m = l ? NewRow(l, side == 0 ? kMergeFile1 : kMergeFile2, -1, false) : nullptr;
     if (!m) {
       for (MergeLine *x : add) FreeRow(x);
+      add.clear();
       return false;
     }
     add.push_back(m);
   }
+  return true;
+}
+
+bool MergeModel::TakeBlock(int side, int hunk) {
+  if (hunk < 0 || hunk >= HunkCount()) return false;
+  WaitCursorScope wait;
+  std::vector<MergeLine *> add;
+  if (!SideRows(side, hunk, add)) return false;
   modified_ = true;
   int p = MarkerPosition(hunk) + 1;
   int old = BlockSize(hunk);
@@ -205,18 +211,8 @@ bool MergeModel::TakeBlock(int side, int hunk) {
 
 bool MergeModel::AddBlock(int side, int hunk) {
   if (hunk < 0 || hunk >= HunkCount()) return false;
-  const DiffHunk *h = hunks_[static_cast<size_t>(hunk)];
-  int n = side == 0 ? h->count1 : h->count2, f = side == 0 ? h->first1 : h->first2;
   std::vector<MergeLine *> add;
-  for (int i = 0; i < n; ++i) {
-    DiffLine *l = Line(f + i);
-    MergeLine *m = l ? NewRow(l, side == 0 ? kMergeFile1 : kMergeFile2, -1, false) : nullptr;
-    if (!m) {
-      for (MergeLine *x : add) FreeRow(x);
-      return false;
-    }
-    add.push_back(m);
-  }
+  if (!SideRows(side, hunk, add)) return false;
   modified_ = true;
   if (!Insert(MarkerPosition(hunk) + 1, add)) return false;
   Resize(hunk, static_cast<int>(add.size()));
@@ -344,7 +340,7 @@ int MergeModel::Save(const char *path) {
 // ---------------------------------------------------------------- list
 
 MergeList::MergeList(owl::Window *parent, int id, FileDiff *diff, const char *title, bool lineNumbers)
-    : owl::ListBox(parent, id, 0, 0, 10, 10), model_(*diff, title), lineNumbers_(lineNumbers) {
+    : RowList(parent, id), model_(*diff, title), lineNumbers_(lineNumbers) {
   // No data, as the panes: the list mirrors the model's rows by index, so
   // that adding or removing a row costs no shift of a 100,000-item array.
   Attr.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
@@ -354,15 +350,6 @@ MergeList::MergeList(owl::Window *parent, int id, FileDiff *diff, const char *ti
 }
 
 MergeList::~MergeList() { model_.SetObserver(nullptr); }
-
-void MergeList::Measure() {
-  HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, DisplayFont());
-  GetTextMetricsA(screen, &tm_);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
-  itemHeight_ = tm_.tmHeight > 0 ? tm_.tmHeight : 16;
-}
 
 void MergeList::SetupWindow() {
   owl::ListBox::SetupWindow();
@@ -492,12 +479,6 @@ int MergeList::VisibleRows() const {
   return v < left ? v : left;
 }
 
-LRESULT MergeList::EvMeasureItem(WPARAM, LPARAM l) {
-  Measure();
-  reinterpret_cast<MEASUREITEMSTRUCT *>(l)->itemHeight = static_cast<UINT>(itemHeight_);
-  return TRUE;
-}
-
 LRESULT MergeList::EvDrawItem(WPARAM, LPARAM l) {
   auto *d = reinterpret_cast<DRAWITEMSTRUCT *>(l);
   if (d->itemID == static_cast<UINT>(-1)) return TRUE;
@@ -521,27 +502,10 @@ LRESULT MergeList::EvVKeyToItem(WPARAM w, LPARAM) {
 
 LRESULT MergeList::EvVScroll(WPARAM w, LPARAM) {
   LRESULT r = DefaultProcessing();
-  int top = GetTopIndex(), visible = VisibleRows(), row;
-  switch (LOWORD(w)) {
-    case SB_LINEUP: row = top - 1; break;
-    case SB_LINEDOWN: row = top + visible; break;
-    case SB_PAGEUP: row = top - visible; break;
-    case SB_PAGEDOWN: row = top + 2 * visible - 1; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: row = static_cast<short>(HIWORD(w)); break;
-    default: return r;
-  }
-  int n = model_.Count();
-  if (n <= 0) return r;
-  if (row < 0) row = 0;
-  if (row > n - 1) row = n - 1;
+  int row = ScrolledRow(w, VisibleRows(), model_.Count());
+  if (row < 0) return r;
   MergeLine *m = model_.Row(row);
-  int hunk = !m ? -1 : m->kind == kMergeMarker ? m->hunk : (m->line && m->kind != kMergeCommon) ? m->line->hunk : -1;
-  if (hunk != lastHunk_) {
-    lastHunk_ = hunk;
-    if (Parent() && Parent()->GetHandle())
-      ::SendMessageA(Parent()->GetHandle(), ShowBlockMessage(), static_cast<WPARAM>(Attr.id), hunk);
-  }
+  ShowHunkInView(!m ? -1 : m->kind == kMergeMarker ? m->hunk : (m->line && m->kind != kMergeCommon) ? m->line->hunk : -1);
   return r;
 }
 

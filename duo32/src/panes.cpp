@@ -139,7 +139,7 @@ UINT ShowBlockMessage() {
 // ---------------------------------------------------------------- pane
 
 DiffList::DiffList(owl::Window *parent, int id, FileDiff *diff, bool showCommon, int paneKind)
-    : owl::ListBox(parent, id, 0, 0, 10, 10), diff_(diff), kind_(paneKind), showCommon_(showCommon) {
+    : RowList(parent, id), diff_(diff), kind_(paneKind), showCommon_(showCommon) {
   // No data: the list holds only the count; a row is drawn from the model
   // by its index (100,000 items added one by one take a message each).
   Attr.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
@@ -150,13 +150,37 @@ DiffList::DiffList(owl::Window *parent, int id, FileDiff *diff, bool showCommon,
 
 DiffList::~DiffList() = default;
 
-void DiffList::Measure() {
-  HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, DisplayFont());
-  GetTextMetricsA(screen, &tm_);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
+void RowList::Measure() {
+  tm_ = DisplayMetrics();
   itemHeight_ = tm_.tmHeight > 0 ? tm_.tmHeight : 16;
+}
+
+int RowList::ScrolledRow(WPARAM w, int visible, int count) const {
+  int top = GetTopIndex(), row;
+  switch (LOWORD(w)) {
+    case SB_LINEUP: row = top - 1; break;
+    case SB_LINEDOWN: row = top + visible; break;
+    case SB_PAGEUP: row = top - visible; break;
+    case SB_PAGEDOWN: row = top + 2 * visible - 1; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: row = static_cast<short>(HIWORD(w)); break;
+    default: return -1;
+  }
+  if (count <= 0) return -1;
+  return row < 0 ? 0 : row > count - 1 ? count - 1 : row;
+}
+
+void RowList::ShowHunkInView(int hunk) {
+  if (hunk == lastHunk_) return;
+  lastHunk_ = hunk;
+  if (Parent() && Parent()->GetHandle())
+    ::SendMessageA(Parent()->GetHandle(), ShowBlockMessage(), static_cast<WPARAM>(Attr.id), hunk);
+}
+
+LRESULT RowList::EvMeasureItem(WPARAM, LPARAM l) {
+  Measure();
+  reinterpret_cast<MEASUREITEMSTRUCT *>(l)->itemHeight = static_cast<UINT>(itemHeight_);
+  return TRUE;
 }
 
 void DiffList::Refresh(bool repaint) {
@@ -190,12 +214,6 @@ void DiffList::SetLineNumbers(bool on) {
 int DiffList::VisibleRows() const {
   RECT r = GetClientRect();
   return itemHeight_ > 0 ? (r.bottom - r.top) / itemHeight_ : 0;
-}
-
-LRESULT DiffList::EvMeasureItem(WPARAM, LPARAM l) {
-  Measure();
-  reinterpret_cast<MEASUREITEMSTRUCT *>(l)->itemHeight = static_cast<UINT>(itemHeight_);
-  return TRUE;
 }
 
 LRESULT DiffList::EvDrawItem(WPARAM, LPARAM l) {
@@ -251,29 +269,10 @@ int DiffList::HunkAtSelection(int &side, int &hunk) const {
   return 1;
 }
 
-LRESULT DiffList::EvVScroll(WPARAM w, LPARAM l) {
+LRESULT DiffList::EvVScroll(WPARAM w, LPARAM) {
   LRESULT r = DefaultProcessing();
-  int top = GetTopIndex(), visible = VisibleRows(), row;
-  switch (LOWORD(w)) {
-    case SB_LINEUP: row = top - 1; break;
-    case SB_LINEDOWN: row = top + visible; break;
-    case SB_PAGEUP: row = top - visible; break;
-    case SB_PAGEDOWN: row = top + 2 * visible - 1; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: row = static_cast<short>(HIWORD(w)); break;
-    default: return r;
-  }
-  (void)l;
-  int n = model_.Count();
-  if (n <= 0) return r;
-  if (row < 0) row = 0;
-  if (row > n - 1) row = n - 1;
-  int hunk = ViewModel::HunkOf(model_.Row(row));
-  if (hunk != lastHunk_) {
-    lastHunk_ = hunk;
-    if (Parent() && Parent()->GetHandle())
-      ::SendMessageA(Parent()->GetHandle(), ShowBlockMessage(), static_cast<WPARAM>(Attr.id), hunk);
-  }
+  int row = ScrolledRow(w, VisibleRows(), model_.Count());
+  if (row >= 0) ShowHunkInView(ViewModel::HunkOf(model_.Row(row)));
   return r;
 }
 

@@ -148,6 +148,16 @@ void SaveColours() {
 // ---------------------------------------------------------------- font
 
 HFONT DisplayFont() { return g_font; }
+
+TEXTMETRICA DisplayMetrics() {
+  TEXTMETRICA tm = {};
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, DisplayFont());
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return tm;
+}
 int DisplayPointSize() { return g_pointSize; }
 
 void SetDisplayFont(HFONT font, int pointSize) {

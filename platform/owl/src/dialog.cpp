@@ -60,12 +60,7 @@ bool Dialog::Create() {
   HWND h = CreateDialogParamA(g_instance, res, parent_ ? parent_->GetHandle() : nullptr, DialogThunk,
                               reinterpret_cast<LPARAM>(this));
   ExpectCreation(nullptr);
-  if (!h) {
-    if (hwnd_) Unbind();
-    status_ = kStatusInvalidWindow;
-    return false;
-  }
-  if (!hwnd_) Bind(h);
+  if (!Created(h, false)) return false;
   if (GetApplication()) GetApplication()->AddModeless(h);
   return true;
 }

@@ -347,18 +347,8 @@ bool MdiChild::Create() {
     status_ = kStatusInvalidClient;
     return false;
   }
+  if (!EnsureClass(false)) return false;
   const char *cls = GetClassName();
-  WNDCLASSA wc = {};
-  if (!GetClassInfoA(g_instance, cls, &wc)) {
-    wc = WNDCLASSA{};
-    wc.hInstance = g_instance;
-    wc.lpszClassName = cls;
-    GetWindowClass(wc);
-    if (!RegisterClassA(&wc)) {
-      status_ = kStatusInvalidWindow;
-      return false;
-    }
-  }
   MDICREATESTRUCTA mcs = {};
   mcs.szClass = cls;
   mcs.szTitle = title_.c_str();
@@ -373,17 +363,7 @@ bool MdiChild::Create() {
   HWND h = reinterpret_cast<HWND>(
       ::SendMessageA(client_->GetHandle(), WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
   ExpectCreation(nullptr);
-  if (!h) {
-    if (hwnd_) Unbind();
-    status_ = kStatusInvalidWindow;
-    return false;
-  }
-  if (!hwnd_) Bind(h);
-  if (!setupDone_) {
-    setupDone_ = true;
-    SetupWindow();
-  }
-  return true;
+  return Created(h, true);
 }
 
 void MdiChild::Destroy(int) {

@@ -173,47 +173,49 @@ void Window::GetWindowClass(WNDCLASSA &wc) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
 }
 
-bool Window::Create() {
-  if (hwnd_) return true;
+bool Window::EnsureClass(bool system) {
   const char *cls = GetClassName();
   WNDCLASSA wc = {};
-  if (!GetClassInfoA(g_instance, cls, &wc) && !GetClassInfoA(nullptr, cls, &wc)) {
-    wc = WNDCLASSA{};
-    wc.hInstance = g_instance;
-    wc.lpszClassName = cls;
-    GetWindowClass(wc);
-    if (!RegisterClassA(&wc)) {
-      status_ = kStatusInvalidWindow;
-      return false;
-    }
-  }
-  HWND parent = parent_ ? parent_->hwnd_ : nullptr;
-  HMENU menu = (Attr.style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(Attr.id)) : Attr.menu;
-  ExpectCreation(this);
-  HWND h = CreateWindowExA(Attr.exStyle, cls, title_.c_str(), Attr.style, Attr.x, Attr.y, Attr.w, Attr.h, parent,
-                           menu, g_instance, Attr.param);
-  g_creating = nullptr;
+  if (GetClassInfoA(g_instance, cls, &wc) || (system && GetClassInfoA(nullptr, cls, &wc))) return true;
+  wc = WNDCLASSA{};
+  wc.hInstance = g_instance;
+  wc.lpszClassName = cls;
+  GetWindowClass(wc);
+  if (RegisterClassA(&wc)) return true;
+  status_ = kStatusInvalidWindow;
+  return false;
+}
+
+bool Window::Created(HWND h, bool setup) {
   if (!h) {
     if (hwnd_) Unbind();
     status_ = kStatusInvalidWindow;
     return false;
   }
   if (!hwnd_) Bind(h);
-  if (!setupDone_) {
+  if (setup && !setupDone_) {
     setupDone_ = true;
     SetupWindow();
   }
   return true;
 }
 
+bool Window::Create() {
+  if (hwnd_) return true;
+  if (!EnsureClass(true)) return false;
+  const char *cls = GetClassName();
+  HWND parent = parent_ ? parent_->hwnd_ : nullptr;
+  HMENU menu = (Attr.style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(Attr.id)) : Attr.menu;
+  ExpectCreation(this);
+  HWND h = CreateWindowExA(Attr.exStyle, cls, title_.c_str(), Attr.style, Attr.x, Attr.y, Attr.w, Attr.h, parent,
+                           menu, g_instance, Attr.param);
+  g_creating = nullptr;
+  return Created(h, true);
+}
+
 bool Window::Attach(HWND h) {
   if (!h || hwnd_) return false;
-  Bind(h);
-  if (!setupDone_) {
-    setupDone_ = true;
-    SetupWindow();
-  }
-  return true;
+  return Created(h, true);
 }
 
 bool Window::CreateChildren() {

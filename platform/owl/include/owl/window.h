@@ -376,6 +376,14 @@ class Window : public EventHandler {
 
   void Bind(HWND h);
   void Unbind();
+  // Registers the object's window class unless it exists (or, with system,
+  // a system class of that name does); false, with the status set, when it
+  // cannot be registered.
+  bool EnsureClass(bool system);
+  // The end of a creation: the handle bound (unless the creation hook did)
+  // and, with setup, SetupWindow run once; without a handle the object is
+  // marked invalid and the answer is false.
+  bool Created(HWND h, bool setup);
   void AddChild(Window *w);
   void RemoveChild(Window *w);
   bool CreateChildren();
