@@ -81,7 +81,14 @@ int ViewCheck(unsigned id, int viewMode, bool lineNumbers, bool commonLines);
 // ---------------------------------------------------------------- settings
 
 enum ColourIndex {
-  NORMAL_LINES, CHANGED_LINES, ADDED_LINES, DELETED_LINES, FILE1_LINES, FILE2_LINES, EMPTY_LINES, HIGHLIGHT
+  NORMAL_LINES,
+  CHANGED_LINES,
+  ADDED_LINES,
+  DELETED_LINES,
+  FILE1_LINES,
+  FILE2_LINES,
+  EMPTY_LINES,
+  HIGHLIGHT
 };
 
 struct ColourEntry {

@@ -16,7 +16,13 @@ struct MergeLine : ViewLine {
   int32_t ownsLine;
 };
 
-enum : uint8_t { kMergeCommon = 0, kMergeEdited = 1, kMergeFile1 = 4, kMergeFile2 = 5, kMergeMarker = 7 };
+enum : uint8_t {
+  kMergeCommon = 0,
+  kMergeEdited = 1,
+  kMergeFile1 = 4,
+  kMergeFile2 = 5,
+  kMergeMarker = 7
+};
 
 class MergeModel {
  public:
@@ -83,8 +89,8 @@ class MergeModel {
   std::vector<DiffHunk *> hunks_;
   std::vector<DiffLine *> lines_;  // the comparison's line list by position
   std::string name1_, name2_;
-  DLList rows_;   // MergeLine records in display order
-  DLList pool_;   // edited line records
+  DLList rows_;  // MergeLine records in display order
+  DLList pool_;  // edited line records
   // Where the markers are: the common rows before the first marker, and per
   // hunk its block's size and the common rows after it; a Fenwick tree of
   // (1 + block + commons) gives a marker's row in log time.

@@ -31,7 +31,9 @@ void ViewModel::Build(FileDiff &diff, int paneKind, bool showCommon) {
   longest_ = 0;
   DLList &hunks = diff.Hunks();
   std::vector<DiffHunk *> hs;
-  for (auto *h = static_cast<DiffHunk *>(hunks.First()); h; h = static_cast<DiffHunk *>(hunks.Next())) hs.push_back(h);
+  for (auto *h = static_cast<DiffHunk *>(hunks.First()); h;
+       h = static_cast<DiffHunk *>(hunks.Next()))
+    hs.push_back(h);
   size_t next = 0;  // the next hunk not yet anchored
 
   // The anchor rule, after each row that takes part in it.
@@ -47,9 +49,12 @@ void ViewModel::Build(FileDiff &diff, int paneKind, bool showCommon) {
 
   DLList &lines = diff.Lines();
   if (paneKind == kPaneCombined) {
-    for (auto *l = static_cast<DiffLine *>(lines.First()); l; l = static_cast<DiffLine *>(lines.Next())) {
+    for (auto *l = static_cast<DiffLine *>(lines.First()); l;
+         l = static_cast<DiffLine *>(lines.Next())) {
       if (l->side == kSideCommon && !showCommon) continue;
-      uint8_t kind = l->side == kSideFile1 ? kRowFile1 : l->side == kSideFile2 ? kRowFile2 : kRowNormal;
+      uint8_t kind = l->side == kSideFile1   ? kRowFile1
+                     : l->side == kSideFile2 ? kRowFile2
+                                             : kRowNormal;
       if (!Append(l, kind, -1)) return;
       anchor(l);
     }
@@ -57,7 +62,7 @@ void ViewModel::Build(FileDiff &diff, int paneKind, bool showCommon) {
   }
 
   const int32_t self = paneKind == kPaneFile1 ? kSideFile1 : kSideFile2;
-  int surplus = 0;      // other-side lines of the current 'c' hunk not yet matched
+  int surplus = 0;        // other-side lines of the current 'c' hunk not yet matched
   int32_t inChange = -1;  // the 'c' hunk the previous line belonged to
   auto fillers = [&]() -> bool {
     if (inChange >= 0)
@@ -67,7 +72,8 @@ void ViewModel::Build(FileDiff &diff, int paneKind, bool showCommon) {
     inChange = -1;
     return true;
   };
-  for (auto *l = static_cast<DiffLine *>(lines.First()); l; l = static_cast<DiffLine *>(lines.Next())) {
+  for (auto *l = static_cast<DiffLine *>(lines.First()); l;
+       l = static_cast<DiffLine *>(lines.Next())) {
     if (l->op == 'c') {
       if (inChange >= 0 && inChange != l->hunk && !fillers()) return;
       inChange = l->hunk;
@@ -101,10 +107,8 @@ std::string RowText(const ViewLine *v, bool lineNumbers) {
   const DiffLine *l = v->line;
   if (!lineNumbers || v->kind == kRowMarker) return l->text;
   char num[24];
-  if (l->op == 'e')
-    snprintf(num, sizeof num, "     ");
-  else
-    snprintf(num, sizeof num, "%.5ld:", static_cast<long>(l->line));
+  if (l->op == 'e') snprintf(num, sizeof num, "     ");
+  else snprintf(num, sizeof num, "%.5ld:", static_cast<long>(l->line));
   std::string s(num);
   s += l->text;
   return s;

@@ -43,7 +43,9 @@ class ViewModel {
   void Build(FileDiff &diff, int paneKind, bool showCommon);
   int Count() const { return static_cast<int>(rows_.size()); }
   ViewLine *Row(int i) { return i >= 0 && i < Count() ? &rows_[static_cast<size_t>(i)] : nullptr; }
-  const ViewLine *Row(int i) const { return i >= 0 && i < Count() ? &rows_[static_cast<size_t>(i)] : nullptr; }
+  const ViewLine *Row(int i) const {
+    return i >= 0 && i < Count() ? &rows_[static_cast<size_t>(i)] : nullptr;
+  }
   // The row of hunk k, -1 when it has none.
   int Anchor(int k) const {
     return k >= 0 && k < static_cast<int>(anchors_.size()) ? anchors_[static_cast<size_t>(k)] : -1;

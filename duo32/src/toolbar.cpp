@@ -161,7 +161,8 @@ LRESULT ZEBToolTip::EvPaint(WPARAM, LPARAM) {
     HGDIOBJ oldBmp = SelectObject(mem, mono);
     PatBlt(mem, 0, 0, c.right, c.bottom, WHITENESS);
     HBITMAP checker = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_DITHER));
-    HBRUSH pattern = checker ? CreatePatternBrush(checker) : static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    HBRUSH pattern =
+        checker ? CreatePatternBrush(checker) : static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
     HGDIOBJ oldBrush = SelectObject(mem, pattern);
     HGDIOBJ oldPen = SelectObject(mem, GetStockObject(NULL_PEN));
     Rectangle(mem, body.left, body.top, body.right + 1, body.bottom + 1);
@@ -187,8 +188,7 @@ LRESULT ZEBToolTip::EvPaint(WPARAM, LPARAM) {
   if (style_ == kStyleRound)
     RoundRect(h, body.left, body.top, body.right, body.bottom, (body.bottom - body.top) / 2,
               (body.bottom - body.top) / 2);
-  else
-    Rectangle(h, body.left, body.top, body.right, body.bottom);
+  else Rectangle(h, body.left, body.top, body.right, body.bottom);
   SelectObject(h, oldBrush);
   SelectObject(h, oldPen);
   DeleteObject(brush);
@@ -196,14 +196,16 @@ LRESULT ZEBToolTip::EvPaint(WPARAM, LPARAM) {
   HGDIOBJ oldFont = SelectObject(h, font_);
   SetBkMode(h, TRANSPARENT);
   SetTextColor(h, RGB(0, 0, 0));
-  DrawTextA(h, text_.c_str(), static_cast<int>(text_.size()), &body, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextA(h, text_.c_str(), static_cast<int>(text_.size()), &body,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(h, oldFont);
   return 0;
 }
 
 // ---------------------------------------------------------------- icon buttons
 
-ZEBIconButtonGadget::ZEBIconButtonGadget(int iconId, int commandId, Type type, bool enabled, State state, bool repeat)
+ZEBIconButtonGadget::ZEBIconButtonGadget(int iconId, int commandId, Type type, bool enabled,
+                                         State state, bool repeat)
     : owl::ButtonGadget(iconId, commandId, type, enabled, state, repeat) {
   ++g_iconGadgets;
 }
@@ -218,8 +220,9 @@ ZEBIconButtonGadget::~ZEBIconButtonGadget() {
 
 std::unique_ptr<owl::Dib> ZEBIconButtonGadget::GetGlyphDib() {
   if (!loaded_) {
-    icon_ = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(GetGlyphId()), IMAGE_ICON,
-                                          GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    icon_ = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(GetGlyphId()),
+                                          IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                          GetSystemMetrics(SM_CYICON), 0));
     loaded_ = true;
   }
   if (!icon_) return nullptr;  // a blank button, still working
@@ -232,7 +235,8 @@ std::unique_ptr<owl::Dib> ZEBIconButtonGadget::GetGlyphDib() {
   HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
   FillRect(mem, &r, face);
   DeleteObject(face);
-  DrawIconEx(mem, 0, 0, icon_, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0, nullptr, DI_NORMAL);
+  DrawIconEx(mem, 0, 0, icon_, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0, nullptr,
+             DI_NORMAL);
   SelectObject(mem, old);
   DeleteDC(mem);
   auto dib = std::make_unique<owl::Dib>(bmp, 24);
@@ -253,8 +257,8 @@ std::unique_ptr<owl::CelArray> ZEBIconButtonGadget::BuildCelArray() {
   ReleaseDC(nullptr, screen);
   HGDIOBJ old = SelectObject(mem, cels);
   for (int i = 0; i < kCelsTotal; ++i)
-    SetDIBitsToDevice(mem, i * w, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0, static_cast<UINT>(h),
-                      glyph->Bits(), glyph->Info(), DIB_RGB_COLORS);
+    SetDIBitsToDevice(mem, i * w, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
+                      static_cast<UINT>(h), glyph->Bits(), glyph->Info(), DIB_RGB_COLORS);
   // Disabled: every other pixel of every other row, and the next pixel of
   // the row below, in the face colour.
   for (int y = 0; y < h; y += 2)

@@ -36,7 +36,8 @@ SIZE Bitmap::Size() const {
 
 Icon Icon::Load(int id, int cx, int cy) {
   UINT flags = (cx || cy) ? 0 : LR_DEFAULTSIZE;
-  return Icon(static_cast<HICON>(LoadImageA(g_instance, MAKEINTRESOURCEA(id), IMAGE_ICON, cx, cy, flags)));
+  return Icon(
+      static_cast<HICON>(LoadImageA(g_instance, MAKEINTRESOURCEA(id), IMAGE_ICON, cx, cy, flags)));
 }
 
 Dc::~Dc() { RestoreObjects(); }
@@ -112,7 +113,9 @@ namespace {
 
 size_t ColourCount(int bits) { return bits <= 8 ? (size_t{1} << bits) : 0; }
 
-size_t Stride(int w, int bits) { return ((static_cast<size_t>(w) * static_cast<size_t>(bits) + 31) / 32) * 4; }
+size_t Stride(int w, int bits) {
+  return ((static_cast<size_t>(w) * static_cast<size_t>(bits) + 31) / 32) * 4;
+}
 
 }  // namespace
 
@@ -141,7 +144,8 @@ Dib::Dib(HBITMAP bmp, int bitCount) {
   bh.biCompression = BI_RGB;
   bits_.assign(Stride(bm.bmWidth, bitCount) * static_cast<size_t>(bm.bmHeight), 0);
   HDC dc = GetDC(nullptr);
-  int got = GetDIBits(dc, bmp, 0, static_cast<UINT>(bm.bmHeight), bits_.data(), info(), DIB_RGB_COLORS);
+  int got =
+      GetDIBits(dc, bmp, 0, static_cast<UINT>(bm.bmHeight), bits_.data(), info(), DIB_RGB_COLORS);
   ReleaseDC(nullptr, dc);
   if (!got) bits_.clear();
 }
@@ -193,7 +197,8 @@ void Dib::MapUIColors() {
 Bitmap Dib::ToBitmap() const {
   if (!IsOk()) return Bitmap();
   HDC dc = GetDC(nullptr);
-  HBITMAP b = CreateDIBitmap(dc, &info()->bmiHeader, CBM_INIT, bits_.data(), info(), DIB_RGB_COLORS);
+  HBITMAP b =
+      CreateDIBitmap(dc, &info()->bmiHeader, CBM_INIT, bits_.data(), info(), DIB_RGB_COLORS);
   ReleaseDC(nullptr, dc);
   return Bitmap(b);
 }
