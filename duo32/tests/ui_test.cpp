@@ -516,6 +516,36 @@ unsigned GdiHighWater() {
   return high;
 }
 
+// The glyph the icon button reads from the icon resource's bits is the icon
+// as DrawIconEx draws it on the face colour.
+void TestIconGlyph() {
+  for (int id : {CM_COMPARE, CM_SAVE, CM_MERGE, CM_HELPCONTENTS}) {
+    ZEBIconButtonGadget g(id, id, owl::ButtonGadget::kCommand);
+    std::unique_ptr<owl::Dib> glyph = g.GetGlyphDib();
+    CHECK(glyph && glyph->Width() == 32 && glyph->Height() == 32);
+    if (!glyph) continue;
+    HICON icon = static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), IMAGE_ICON, 32, 32, 0));
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 32, 32);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT r = {0, 0, 32, 32};
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    FillRect(mem, &r, face);
+    DeleteObject(face);
+    DrawIconEx(mem, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DestroyIcon(icon);
+    owl::Dib drawn(bmp, 24);
+    DeleteObject(bmp);
+    drawn.MapUIColors();
+    CHECK(drawn.IsOk() && !memcmp(drawn.Bits(), glyph->Bits(), 32 * 32 * 3));
+  }
+}
+
 // An icon button's cels are made again after each system colour change and
 // the old ones freed: 100 changes leave no GDI object behind. A missing icon
 // makes no cels, so the button is blank.
@@ -547,6 +577,7 @@ int main() {
   TestSaveDiffs();
   TestPrint();
   TestPlaceTip();
+  TestIconGlyph();
   TestIconCels();
   return CHECK_DONE();
 }

@@ -159,10 +159,14 @@ void Dib::MapUIColors() {
                              {RGB(128, 128, 128), COLOR_BTNSHADOW},
                              {RGB(192, 192, 192), COLOR_BTNFACE},
                              {RGB(255, 255, 255), COLOR_BTNHIGHLIGHT}};
+  // The system's colours once, not once a pixel (each is a call to the system).
+  COLORREF to[4];
+  for (int i = 0; i < 4; ++i) to[i] = GetSysColor(maps[i].sys);
   auto mapped = [&](uint8_t r, uint8_t g, uint8_t b, COLORREF &out) {
-    for (const Map &m : maps)
-      if (GetRValue(m.from) == r && GetGValue(m.from) == g && GetBValue(m.from) == b) {
-        out = GetSysColor(m.sys);
+    for (int i = 0; i < 4; ++i)
+      if (GetRValue(maps[i].from) == r && GetGValue(maps[i].from) == g &&
+          GetBValue(maps[i].from) == b) {
+        out = to[i];
         return true;
       }
     return false;
