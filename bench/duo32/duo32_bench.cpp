@@ -8,6 +8,7 @@
 // the start: after the engine runs ("enginepeak BYTES") and at the end ("peak
 // BYTES").
 #include <windows.h>
+// after windows.h, whose types it uses
 #include <psapi.h>
 
 #include <cstdio>

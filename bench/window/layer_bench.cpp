@@ -39,7 +39,8 @@ class Frame : public owl::DecoratedMdiFrame {
  public:
   Frame() : owl::DecoratedMdiFrame("Bench", 100) {
     auto *bar = new owl::ControlBar(this);
-    for (int i = 0; i < 3; ++i) bar->Insert(new owl::ButtonGadget(300, 301 + i, owl::ButtonGadget::kCommand, true));
+    for (int i = 0; i < 3; ++i)
+      bar->Insert(new owl::ButtonGadget(300, 301 + i, owl::ButtonGadget::kCommand, true));
     Insert(bar, kTop);
     auto *status = new owl::StatusBar(this);
     Insert(status, kBottom);
@@ -71,8 +72,10 @@ class Frame : public owl::DecoratedMdiFrame {
     UpdateWindow(GetHandle());
     if (g_route) {
       child_->list->SetFocus();
-      winbench::Result(g_file, "route_ns", winbench::TimeCommands(GetHandle(), winbench::kCommand, winbench::kRounds));
-      if (g_count != winbench::kRounds) winbench::Result(g_file, "route_lost", winbench::kRounds - g_count);
+      winbench::Result(g_file, "route_ns",
+                       winbench::TimeCommands(GetHandle(), winbench::kCommand, winbench::kRounds));
+      if (g_count != winbench::kRounds)
+        winbench::Result(g_file, "route_lost", winbench::kRounds - g_count);
     } else {
       winbench::Result(g_file, "start_ms", winbench::SinceStart());
     }

@@ -55,8 +55,9 @@ LRESULT CALLBACK BarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 LRESULT CALLBACK ChildProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_CREATE) {
     HINSTANCE inst = GetModuleHandleA(nullptr);
-    g_list = CreateWindowA("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY | WS_VSCROLL, 0, 0, 200, 150,
-                           h, reinterpret_cast<HMENU>(10), inst, nullptr);
+    g_list =
+        CreateWindowA("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY | WS_VSCROLL, 0,
+                      0, 200, 150, h, reinterpret_cast<HMENU>(10), inst, nullptr);
     CreateWindowA("BUTTON", "Button", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 160, 80, 24, h,
                   reinterpret_cast<HMENU>(11), inst, nullptr);
   }
@@ -76,17 +77,20 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_CREATE: {
       HINSTANCE inst = GetModuleHandleA(nullptr);
       CLIENTCREATESTRUCT ccs = {GetSubMenu(GetMenu(h), 0), 0xFF00};
-      g_client = CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
-                                 h, nullptr, inst, &ccs);
-      g_bar = CreateWindowA("PlainBar", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h, nullptr, inst, nullptr);
-      g_status = CreateWindowA("PlainBar", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h, nullptr, inst, nullptr);
-      MDICREATESTRUCTA mcs = {"PlainChild", "Child", inst, CW_USEDEFAULT, CW_USEDEFAULT, 300, 250, 0, 0};
-      g_child = reinterpret_cast<HWND>(SendMessageA(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+      g_client = CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", "",
+                                 WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, h, nullptr,
+                                 inst, &ccs);
+      g_bar = CreateWindowA("PlainBar", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h, nullptr, inst,
+                            nullptr);
+      g_status = CreateWindowA("PlainBar", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h, nullptr, inst,
+                               nullptr);
+      MDICREATESTRUCTA mcs = {"PlainChild", "Child", inst, CW_USEDEFAULT, CW_USEDEFAULT, 300,
+                              250,          0,       0};
+      g_child = reinterpret_cast<HWND>(
+          SendMessageA(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
       return 0;
     }
-    case WM_SIZE:
-      Layout();
-      return 0;
+    case WM_SIZE: Layout(); return 0;
     case WM_PAINT: {
       LRESULT r = DefFrameProcA(h, g_client, msg, w, l);
       if (!g_painted) {
@@ -99,7 +103,8 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       UpdateWindow(h);
       if (g_route) {
         SetFocus(g_list);
-        winbench::Result(g_file, "route_ns", winbench::TimeCommands(h, winbench::kCommand, winbench::kRounds));
+        winbench::Result(g_file, "route_ns",
+                         winbench::TimeCommands(h, winbench::kCommand, winbench::kRounds));
       } else {
         winbench::Result(g_file, "start_ms", winbench::SinceStart());
       }
@@ -111,9 +116,7 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
       }
       break;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
   }
   return DefFrameProcA(h, g_client, msg, w, l);
 }
@@ -139,12 +142,12 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show) {
   RegisterClassA(&wc);
   // The bars' font: 10-point "MS Sans Serif", as the layer's gadget windows have.
   HDC sdc = GetDC(nullptr);
-  g_font = CreateFontA(-MulDiv(10, GetDeviceCaps(sdc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
-                       0, 0, "MS Sans Serif");
+  g_font = CreateFontA(-MulDiv(10, GetDeviceCaps(sdc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                       DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
   ReleaseDC(nullptr, sdc);
   HMENU menu = LoadMenuA(inst, MAKEINTRESOURCEA(100));
-  g_frame = CreateWindowA("PlainFrame", "Bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 20, 20, 640, 480, nullptr, menu,
-                          inst, nullptr);
+  g_frame = CreateWindowA("PlainFrame", "Bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 20, 20, 640,
+                          480, nullptr, menu, inst, nullptr);
   ShowWindow(g_frame, show);
   UpdateWindow(g_frame);
   MSG m;

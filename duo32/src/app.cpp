@@ -118,10 +118,18 @@ bool ZEBApp::CanClose() {
 void ZEBApp::Error(int status) {
   int answer = IDOK;
   switch (status) {
-    case kDiffNoTempFile: ShowMessageText(MB_OK | MB_ICONEXCLAMATION, LoadText(IDS_OPENFAILED).c_str()); return;
-    case kDiffReadFailed: ShowMessageText(MB_OK | MB_ICONEXCLAMATION, LoadText(IDS_READFAILED).c_str()); return;
-    case kDiffBinary: ShowMessageText(MB_OK | MB_ICONEXCLAMATION, LoadText(IDS_BINARY).c_str()); return;
-    case kDiffNoDifference: ShowMessageText(MB_OK | MB_ICONEXCLAMATION, LoadText(IDS_NODIFF).c_str()); return;
+    case kDiffNoTempFile:
+      ShowMessageText(MB_OK | MB_ICONEXCLAMATION, LoadText(IDS_OPENFAILED).c_str());
+      return;
+    case kDiffReadFailed:
+      ShowMessageText(MB_OK | MB_ICONEXCLAMATION, LoadText(IDS_READFAILED).c_str());
+      return;
+    case kDiffBinary:
+      ShowMessageText(MB_OK | MB_ICONEXCLAMATION, LoadText(IDS_BINARY).c_str());
+      return;
+    case kDiffNoDifference:
+      ShowMessageText(MB_OK | MB_ICONEXCLAMATION, LoadText(IDS_NODIFF).c_str());
+      return;
     case kDiffEngineTrouble: {
       // The engine's text is shown as it is, never used as a format.
       char err[120] = "";
@@ -140,7 +148,8 @@ void ZEBApp::Error(int status) {
   }
   // No ends the program through the frame's normal close, so that every
   // comparison window and the settings have their say.
-  if (answer == IDNO && GetMainWindow() && GetMainWindow()->GetHandle()) GetMainWindow()->PostMessage(WM_CLOSE);
+  if (answer == IDNO && GetMainWindow() && GetMainWindow()->GetHandle())
+    GetMainWindow()->PostMessage(WM_CLOSE);
 }
 
 // ---------------------------------------------------------------- frame
@@ -233,8 +242,9 @@ int DuoWnd::ComparisonCount() {
   return n;
 }
 
-bool DuoWnd::OpenComparison(const char *file1, const char *file2, const char *title, const char *label1,
-                            const char *label2, bool maximised, long deleteMode, int *status) {
+bool DuoWnd::OpenComparison(const char *file1, const char *file2, const char *title,
+                            const char *label1, const char *label2, bool maximised, long deleteMode,
+                            int *status) {
   FileDiff *diff = nullptr;
   DiffChild *child = nullptr;
   // The engine takes the Compare dialog's options.
@@ -250,7 +260,8 @@ bool DuoWnd::OpenComparison(const char *file1, const char *file2, const char *ti
       GetApplication()->Error(s);
       return false;
     }
-    child = new DiffChild(GetMdiClient(), diff, title, file1, file2, label1, label2, viewMode_, commonLines_);
+    child = new DiffChild(GetMdiClient(), diff, title, file1, file2, label1, label2, viewMode_,
+                          commonLines_);
   } catch (const std::bad_alloc &) {
     if (!child) delete diff;
     ShowMessageText(MB_OK | MB_ICONSTOP, LoadText(IDS_NOMEMORY).c_str());
@@ -284,13 +295,14 @@ int DuoWnd::ProcessCommandLine(const char *text) {
     PostMessage(WM_COMMAND, CM_COMPARE);
     return 1;
   }
-  std::string title = (c.haveTitle[0] ? c.title[0] : std::string(BaseName(c.file[0].c_str()))) + " : " +
+  std::string title = (c.haveTitle[0] ? c.title[0] : std::string(BaseName(c.file[0].c_str()))) +
+                      " : " +
                       (c.haveTitle[1] ? c.title[1] : std::string(BaseName(c.file[1].c_str())));
   std::string label1 = c.haveTitle[0] ? c.title[0] : c.file[0];
   std::string label2 = c.haveTitle[1] ? c.title[1] : c.file[1];
   int status = 0;
-  if (!OpenComparison(c.file[0].c_str(), c.file[1].c_str(), title.c_str(), label1.c_str(), label2.c_str(), true,
-                      c.deleteMode, &status)) {
+  if (!OpenComparison(c.file[0].c_str(), c.file[1].c_str(), title.c_str(), label1.c_str(),
+                      label2.c_str(), true, c.deleteMode, &status)) {
     // -n: the program ends (through its normal close) when nothing is open.
     if (status != 0 && c.endOnFailure && ComparisonCount() == 0) PostMessage(WM_CLOSE);
     return 0;
@@ -309,7 +321,8 @@ LRESULT DuoWnd::EvHandOver(WPARAM, LPARAM) {
   // goes on and a second hand-over can come.
   char *text = nullptr;
   if (g_block) {
-    if (char *view = static_cast<char *>(MapViewOfFile(g_block, FILE_MAP_WRITE, 0, 0, kBlockSize))) {
+    if (char *view =
+            static_cast<char *>(MapViewOfFile(g_block, FILE_MAP_WRITE, 0, 0, kBlockSize))) {
       size_t n = strnlen(view, kBlockSize - 1);
       text = static_cast<char *>(malloc(n + 1));
       if (text) {
@@ -403,7 +416,9 @@ void DuoWnd::CmComments() {
 }
 
 void DuoWnd::CmHelpContents() { WinHelpA(GetHandle(), HelpPath(), HELP_CONTENTS, 0); }
-void DuoWnd::CmHelpSearch() { WinHelpA(GetHandle(), HelpPath(), HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>("")); }
+void DuoWnd::CmHelpSearch() {
+  WinHelpA(GetHandle(), HelpPath(), HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(""));
+}
 void DuoWnd::CmHelpUsing() { WinHelpA(GetHandle(), "winhelp.hlp", HELP_HELPONHELP, 0); }
 void DuoWnd::CmHelpSupport() { WinHelpA(GetHandle(), HelpPath(), HELP_CONTEXT, 70); }
 
@@ -412,17 +427,21 @@ void DuoWnd::CmAbout() {
   dlg.Execute();
 }
 
+int ViewCheck(unsigned id, int viewMode, bool lineNumbers, bool commonLines) {
+  switch (id) {
+    case CM_VIEWFILE1: return viewMode == 0;
+    case CM_VIEWFILE2: return viewMode == 1;
+    case CM_VIEWCOMBINED: return viewMode == 2;
+    case CM_VIEWBOTH: return viewMode == 3;
+    case CM_LINENUMBERS: return lineNumbers;
+    case CM_DIFFSONLY: return !commonLines;
+  }
+  return -1;
+}
+
 void DuoWnd::CeView(owl::CommandEnabler &ce) {
   ce.Enable(false);
-  bool check = false;
-  switch (ce.Id()) {
-    case CM_VIEWFILE1: check = viewMode_ == 0; break;
-    case CM_VIEWFILE2: check = viewMode_ == 1; break;
-    case CM_VIEWCOMBINED: check = viewMode_ == 2; break;
-    case CM_VIEWBOTH: check = viewMode_ == 3; break;
-    case CM_LINENUMBERS: check = lineNumbers_; break;
-    case CM_DIFFSONLY: check = !commonLines_; break;
-  }
+  bool check = ViewCheck(ce.Id(), viewMode_, lineNumbers_, commonLines_) > 0;
   ce.SetCheck(check ? owl::CommandEnabler::kChecked : owl::CommandEnabler::kUnchecked);
 }
 
@@ -445,7 +464,8 @@ void HandOverCommandLine(HWND frame, const char *commandLine) {
   // Relative names are this instance's: made absolute for the other one.
   char dir[MAX_PATH];
   DWORD n = GetCurrentDirectoryA(sizeof dir, dir);
-  std::string text = AbsoluteOperands(commandLine ? commandLine : "", n && n < sizeof dir ? dir : "");
+  std::string text =
+      AbsoluteOperands(commandLine ? commandLine : "", n && n < sizeof dir ? dir : "");
   HANDLE lock = CreateMutexA(nullptr, FALSE, kHandOverLock);
   if (lock) WaitForSingleObject(lock, 15000);
   // The block is empty again once the running copy has taken a text.
@@ -472,7 +492,8 @@ int OwlMain(int, char *[]) {
     g_helpName = LoadText(IDS_HELPFILE, "duo.hlp");
     char windows[MAX_PATH] = "";
     UINT n = GetWindowsDirectoryA(windows, 260);
-    if (n == 0 || n > 259 || !MakeSettingsPath(g_settingsPath, windows, LoadText(IDS_INIFILE, "duo.ini").c_str()))
+    if (n == 0 || n > 259 ||
+        !MakeSettingsPath(g_settingsPath, windows, LoadText(IDS_INIFILE, "duo.ini").c_str()))
       return -1;
     g_title = LoadText(IDS_TITLE, "Duoscope");
     app = new ZEBApp(AppTitle());
@@ -481,7 +502,8 @@ int OwlMain(int, char *[]) {
     if (found) {
       HandOverCommandLine(found, owl::Application::GetCmdLine());
     } else {
-      g_block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockSize, kBlockName);
+      g_block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kBlockSize,
+                                   kBlockName);
       if (!g_block) {
         ShowMessageText(MB_OK | MB_ICONEXCLAMATION, LoadText(IDS_CANTCREATEMAPPING).c_str());
       } else if (GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -493,7 +515,8 @@ int OwlMain(int, char *[]) {
       DWORD len = GetModuleFileNameA(nullptr, self, sizeof self);
       std::string path(self, len < sizeof self ? len : 0);
       size_t slash = path.find_last_of('\\');
-      g_helpPath = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + g_helpName;
+      g_helpPath =
+          (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + g_helpName;
       app->Run();
     }
   } catch (const std::bad_alloc &) {

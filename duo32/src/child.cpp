@@ -45,7 +45,9 @@ PaneLayout ComputeLayout(int W, int H, int cy, int cx, int L, int view, bool mer
   if (mergeH < 0) mergeH = 0;
   int V = (W - cx) / 2;
   if (V < 0) V = 0;
-  auto rect = [](int x, int y, int w, int h) { return RECT{x, y, x + (w > 0 ? w : 0), y + (h > 0 ? h : 0)}; };
+  auto rect = [](int x, int y, int w, int h) {
+    return RECT{x, y, x + (w > 0 ? w : 0), y + (h > 0 ? h : 0)};
+  };
   p.summary = rect(cx, cy - 4, W - 3 * cx, 150);
   p.previous = rect(W - 2 * cx, cy / 2, cx, cy);
   p.next = rect(W - 2 * cx, cy / 2 + cy, cx, cy);
@@ -62,9 +64,7 @@ PaneLayout ComputeLayout(int W, int H, int cy, int cx, int L, int view, bool mer
     case 0: p.pane1 = rect(0, T, W - cx, P); break;
     case 1: p.pane2 = rect(0, T, W - cx, P); break;
     case 2: p.combined = rect(0, T, W - cx, P); break;
-    default:
-      p.pane1 = rect(0, T, V, P);
-      p.pane2 = rect(V, T, V + 1, P);
+    default: p.pane1 = rect(0, T, V, P); p.pane2 = rect(V, T, V + 1, P);
   }
   p.vbar = rect(W - cx, T, cx, P);
   p.hbar = rect(0, T + P, W - cx, cy);
@@ -99,8 +99,9 @@ void DiffChild::MakeLabelBrushes() {
   }
 }
 
-DiffChild::DiffChild(owl::MdiClient *client, FileDiff *diff, const char *title, const char *file1, const char *file2,
-                     const char *label1, const char *label2, int viewMode, bool commonLines)
+DiffChild::DiffChild(owl::MdiClient *client, FileDiff *diff, const char *title, const char *file1,
+                     const char *file2, const char *label1, const char *label2, int viewMode,
+                     bool commonLines)
     : owl::MdiChild(client, Cut(title, 515).c_str()),
       diff_(diff),
       label1_(label1 ? label1 : ""),
@@ -116,13 +117,15 @@ DiffChild::DiffChild(owl::MdiClient *client, FileDiff *diff, const char *title, 
   baseY_ = HIWORD(base);
   grey_ = CreateSolidBrush(RGB(192, 192, 192));
   Attr.style &= ~WS_CLIPCHILDREN;
-  if (client->GetActiveChildHandle() && IsZoomed(client->GetActiveChildHandle())) Attr.style |= WS_MAXIMIZE;
+  if (client->GetActiveChildHandle() && IsZoomed(client->GetActiveChildHandle()))
+    Attr.style |= WS_MAXIMIZE;
   previous_ = new SystemButton(this, IDC_PREVIOUS, IDB_PREVIOUS);
   next_ = new SystemButton(this, IDC_NEXT, IDB_NEXT);
   pane1_ = new DiffList(this, IDC_PANE1, diff_, commonLines_, kPaneFile1);
   if (!g_labelBrush[0]) MakeLabelBrushes();
   for (int i = 0; i < 2; ++i) {
-    labels_[i] = new owl::Static(this, IDC_LABEL1 + i, (i ? label2_ : label1_).c_str(), 0, 0, 10, 10);
+    labels_[i] =
+        new owl::Static(this, IDC_LABEL1 + i, (i ? label2_ : label1_).c_str(), 0, 0, 10, 10);
     labels_[i]->Attr.style |= WS_BORDER | SS_NOPREFIX;
   }
   pane2_ = new DiffList(this, IDC_PANE2, diff_, commonLines_, kPaneFile2);
@@ -166,7 +169,8 @@ void DiffChild::SetupWindow() {
   const char *n1 = BaseName(label1_.c_str()), *n2 = BaseName(label2_.c_str());
   summary_->SendMessage(WM_SETREDRAW, FALSE);
   DLList &hunks = diff_->Hunks();
-  for (auto *h = static_cast<DiffHunk *>(hunks.First()); h; h = static_cast<DiffHunk *>(hunks.Next())) {
+  for (auto *h = static_cast<DiffHunk *>(hunks.First()); h;
+       h = static_cast<DiffHunk *>(hunks.Next())) {
     int at = summary_->AddString(DescribeHunk(h, n1, n2));
     if (at < 0) {
       ShowMessageText(MB_OK | MB_ICONSTOP, LoadText(IDS_SUMMARYFULL).c_str());
@@ -181,7 +185,10 @@ void DiffChild::SetupWindow() {
 bool DiffChild::CanClose() { return owl::MdiChild::CanClose(); }
 
 DiffList *DiffChild::Pane(int id) const {
-  return id == IDC_PANE1 ? pane1_ : id == IDC_PANE2 ? pane2_ : id == IDC_COMBINED ? combined_ : nullptr;
+  return id == IDC_PANE1      ? pane1_
+         : id == IDC_PANE2    ? pane2_
+         : id == IDC_COMBINED ? combined_
+                              : nullptr;
 }
 
 int DiffChild::LeadingPaneId() const {
@@ -193,12 +200,14 @@ void DiffChild::LayoutPanes() {
   RECT c = GetClientRect();
   int W = c.right, H = c.bottom - status_->Height();
   int cy = GetSystemMetrics(SM_CYVTHUMB), cx = GetSystemMetrics(SM_CXHTHUMB);
-  PaneLayout lay = ComputeLayout(W, H, cy, cx, baseY_, viewMode_, merge_ != nullptr, split_ ? split_->Position() : -1);
+  PaneLayout lay = ComputeLayout(W, H, cy, cx, baseY_, viewMode_, merge_ != nullptr,
+                                 split_ ? split_->Position() : -1);
   HDWP batch = BeginDeferWindowPos(14);
   auto place = [&](owl::Window *w, const RECT &r, bool show) {
     if (!w || !w->GetHandle()) return;
-    batch = DeferWindowPos(batch, w->GetHandle(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                           SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    batch = DeferWindowPos(
+        batch, w->GetHandle(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+        SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
   };
   place(summary_, lay.summary, true);
   place(previous_, lay.previous, true);
@@ -225,14 +234,9 @@ void DiffChild::LayoutPanes() {
   int width = shown.right - shown.left;
   int quarter = baseX_ > 0 ? baseX_ : 8;
   int visible = width * 4 / quarter / 4;
-  TEXTMETRICA tm = {};
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, DisplayFont());
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  TEXTMETRICA tm = DisplayMetrics();
   int longest = pane1_->Model().Longest() > pane2_->Model().Longest() ? pane1_->Model().Longest()
-                                                                       : pane2_->Model().Longest();
+                                                                      : pane2_->Model().Longest();
   int extent = (longest + 6) * tm.tmMaxCharWidth;
   int range = (extent - width) * 4 / quarter / 4;
   if (range < 1) range = 1;
@@ -280,10 +284,8 @@ void DiffChild::SummaryNotify(UINT code) {
 
 void DiffChild::PaneSelChange(int id) {
   DiffList *p = Pane(id);
-  if (id == IDC_PANE1)
-    pane2_->SetTopIndex(pane1_->GetTopIndex());
-  else if (id == IDC_PANE2)
-    pane1_->SetTopIndex(pane2_->GetTopIndex());
+  if (id == IDC_PANE1) pane2_->SetTopIndex(pane1_->GetTopIndex());
+  else if (id == IDC_PANE2) pane1_->SetTopIndex(pane2_->GetTopIndex());
   DiffList *lead = Pane(LeadingPaneId());
   vbar_->SetPosition(ScrollPercent(lead->RowCount(), lead->VisibleRows(), lead->GetTopIndex()));
   // The merge follows clicks only: a selection the keyboard moves changes no block.
@@ -297,10 +299,8 @@ void DiffChild::PaneSelChange(int id) {
     if (ctrl) return;
   }
   if (answer == 1) {
-    if (ctrl)
-      merge_->AddBlock(side, hunk);
-    else
-      merge_->TakeBlock(side, hunk, true);
+    if (ctrl) merge_->AddBlock(side, hunk);
+    else merge_->TakeBlock(side, hunk, true);
     merge_->ShowHunk(hunk);
   } else if (answer == 2) {
     merge_->ClearHunk(hunk, true);
@@ -321,22 +321,15 @@ LRESULT DiffChild::EvShowBlock(WPARAM w, LPARAM l) {
     current_ = summary_->GetSelIndex();
   }
   if (!merge_) return 0;
-  if (from == IDC_MERGELIST)
-    ShowInPanes(hunk);
-  else
-    merge_->ShowHunk(hunk);
+  if (from == IDC_MERGELIST) ShowInPanes(hunk);
+  else merge_->ShowHunk(hunk);
   return 0;
 }
 
 LRESULT DiffChild::EvMeasureItem(WPARAM, LPARAM l) {
   auto *mis = reinterpret_cast<MEASUREITEMSTRUCT *>(l);
   if (mis->CtlType == ODT_MENU) return DefaultProcessing();
-  TEXTMETRICA tm = {};
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, DisplayFont());
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  TEXTMETRICA tm = DisplayMetrics();
   if (mis->CtlID == IDC_PANE1 || mis->CtlID == IDC_PANE2 || mis->CtlID == IDC_COMBINED ||
       mis->CtlID == IDC_MERGELIST) {
     mis->itemHeight = static_cast<UINT>(tm.tmHeight > 0 ? tm.tmHeight : 16);
@@ -383,7 +376,8 @@ void DiffChild::SendVScroll(WPARAM w) {
   for (DiffList *p : {pane1_, pane2_, combined_}) {
     WPARAM pw = w;
     if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK)
-      pw = MAKEWPARAM(code, ThumbRow(static_cast<short>(HIWORD(w)), p->RowCount(), p->VisibleRows()));
+      pw = MAKEWPARAM(code,
+                      ThumbRow(static_cast<short>(HIWORD(w)), p->RowCount(), p->VisibleRows()));
     p->SendMessage(WM_VSCROLL, pw, 0);
   }
 }
@@ -462,7 +456,8 @@ void DiffChild::ToggleMerge() {
   if (!merge_) {
     try {
       merge_ = new MergeList(this, IDC_MERGELIST, diff_, GetText().c_str(), lineNumbers_);
-      split_ = new SplitBar(this, IDC_SPLITBAR, SplitBar::kHorizontal, kSplitBefore, kSplitAfter, true);
+      split_ =
+          new SplitBar(this, IDC_SPLITBAR, SplitBar::kHorizontal, kSplitBefore, kSplitAfter, true);
     } catch (const std::bad_alloc &) {
       delete merge_;
       merge_ = nullptr;
@@ -502,7 +497,8 @@ void DiffChild::CmSelectFile2() {
 }
 
 void DiffChild::CmSelectBoth() {
-  if (merge_ && current_ >= 0 && merge_->TakeBlock(0, current_, true)) merge_->AddBlock(1, current_);
+  if (merge_ && current_ >= 0 && merge_->TakeBlock(0, current_, true))
+    merge_->AddBlock(1, current_);
 }
 
 void DiffChild::CmRemoveBlocks() {
@@ -517,17 +513,10 @@ void DiffChild::CeCommand(owl::CommandEnabler &ce) {
   if (id >= CM_SELECTFILE1 && id <= CM_REMOVEBLOCKS) on = summary_->GetSelIndex() >= 0;
   if (id == CM_EDITCOPY) on = merge_ == nullptr;
   ce.Enable(on);
-  int check = -1;
-  switch (id) {
-    case CM_VIEWFILE1: check = viewMode_ == 0; break;
-    case CM_VIEWFILE2: check = viewMode_ == 1; break;
-    case CM_VIEWCOMBINED: check = viewMode_ == 2; break;
-    case CM_VIEWBOTH: check = viewMode_ == 3; break;
-    case CM_LINENUMBERS: check = lineNumbers_; break;
-    case CM_DIFFSONLY: check = !commonLines_; break;
-    case CM_MERGE: check = merge_ != nullptr; break;
-  }
-  if (check >= 0) ce.SetCheck(check ? owl::CommandEnabler::kChecked : owl::CommandEnabler::kUnchecked);
+  int check =
+      id == CM_MERGE ? merge_ != nullptr : ViewCheck(id, viewMode_, lineNumbers_, commonLines_);
+  if (check >= 0)
+    ce.SetCheck(check ? owl::CommandEnabler::kChecked : owl::CommandEnabler::kUnchecked);
   if (id == CM_SAVE) ce.SetText(LoadText(merge_ ? IDS_SAVEMERGEMENU : IDS_SAVEDIFFS).c_str());
   if (id == CM_PRINT) ce.SetText(LoadText(merge_ ? IDS_PRINTMERGE : IDS_PRINTDIFF).c_str());
 }
@@ -542,8 +531,8 @@ void DiffChild::UpdateMergeMenu(bool on) {
   int n = GetMenuItemCount(edit);
   if (on && merge_ && n < 2) {
     AppendMenuA(edit, MF_SEPARATOR, 0, nullptr);
-    static const unsigned ids[] = {CM_ALLFILE1, CM_ALLFILE2, CM_SELECTFILE1, CM_SELECTFILE2, CM_SELECTBOTH,
-                                   CM_REMOVEBLOCKS};
+    static const unsigned ids[] = {CM_ALLFILE1,    CM_ALLFILE2,   CM_SELECTFILE1,
+                                   CM_SELECTFILE2, CM_SELECTBOTH, CM_REMOVEBLOCKS};
     static const unsigned texts[] = {IDS_ALLFILE1,    IDS_ALLFILE2,   IDS_SELECTFILE1,
                                      IDS_SELECTFILE2, IDS_SELECTBOTH, IDS_REMOVEBLOCKS};
     for (int i = 0; i < 6; ++i) AppendMenuA(edit, MF_STRING, ids[i], LoadText(texts[i]).c_str());
@@ -559,5 +548,6 @@ void DiffChild::ColoursChanged() {
   GetColourEntry(EMPTY_LINES, fg, bg);
   for (DiffList *p : {pane1_, pane2_, combined_}) p->SetBkgndColor(bg);
   if (merge_) merge_->SetBkgndColor(bg);
-  if (GetHandle()) RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  if (GetHandle())
+    RedrawWindow(GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }

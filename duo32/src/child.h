@@ -12,7 +12,8 @@
 // Where LayoutPanes puts the controls (client coordinates; an empty
 // rectangle for a control that is hidden).
 struct PaneLayout {
-  RECT summary, previous, next, label1, label2, pane1, pane2, combined, vbar, hbar, split, merge, status;
+  RECT summary, previous, next, label1, label2, pane1, pane2, combined, vbar, hbar, split, merge,
+      status;
 };
 
 // W the client width, H the height above the status line, cy/cx the
@@ -26,8 +27,9 @@ int ThumbRow(int pos, int n, int v);
 
 class DiffChild : public owl::MdiChild {
  public:
-  DiffChild(owl::MdiClient *client, FileDiff *diff, const char *title, const char *file1, const char *file2,
-            const char *label1, const char *label2, int viewMode, bool commonLines);
+  DiffChild(owl::MdiClient *client, FileDiff *diff, const char *title, const char *file1,
+            const char *file2, const char *label1, const char *label2, int viewMode,
+            bool commonLines);
   ~DiffChild() override;
   const char *GetClassName() override { return "ZEB_DIFFKID"; }
   void GetWindowClass(WNDCLASSA &wc) override;
@@ -36,7 +38,9 @@ class DiffChild : public owl::MdiChild {
   bool CanClose() override;
 
   void SetLineNumbers(bool on) { lineNumbers_ = on; }
-  void SetDeleteMode(long mode) { deleteMode_ = mode >= 0 && mode < 4 ? static_cast<int>(mode) : 0; }
+  void SetDeleteMode(long mode) {
+    deleteMode_ = mode >= 0 && mode < 4 ? static_cast<int>(mode) : 0;
+  }
   int ViewMode() const { return viewMode_; }
   bool LineNumbers() const { return lineNumbers_; }
   bool CommonLines() const { return commonLines_; }
@@ -154,7 +158,7 @@ class DiffChild : public owl::MdiChild {
   void SendVScroll(WPARAM w);
 
   FileDiff *diff_;
-  std::string file1_, file2_;    // full paths, for the delete-on-close mode
+  std::string file1_, file2_;  // full paths, for the delete-on-close mode
   std::string label1_, label2_;
   int viewMode_;
   bool lineNumbers_ = true;

@@ -13,7 +13,8 @@ namespace {
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
 bool Absolute(const std::string &p) {
-  if (p.size() >= 3 && isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && (p[2] == '\\' || p[2] == '/'))
+  if (p.size() >= 3 && isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' &&
+      (p[2] == '\\' || p[2] == '/'))
     return true;
   return p.size() >= 2 && (p[0] == '\\' || p[0] == '/') && (p[1] == '\\' || p[1] == '/');
 }
@@ -112,8 +113,8 @@ std::string AbsoluteOperands(const std::string &text, const char *dir) {
     word += "\"";
     size_t end = c.fileEnd[k];
     // An unquoted word took the blank after it; a quoted word its closing quote.
-    if (end > c.fileStart[k] && end <= out.size() && Blank(out[end - 1]) && out[c.fileStart[k]] != '"' &&
-        out[c.fileStart[k]] != '|')
+    if (end > c.fileStart[k] && end <= out.size() && Blank(out[end - 1]) &&
+        out[c.fileStart[k]] != '"' && out[c.fileStart[k]] != '|')
       word += ' ';
     out.replace(c.fileStart[k], end - c.fileStart[k], word);
   }

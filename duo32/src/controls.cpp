@@ -98,9 +98,10 @@ void SystemButton::Free() {
     DeleteDC(mem_);
     mem_ = nullptr;
   }
-  for (HGDIOBJ *o : {reinterpret_cast<HGDIOBJ *>(&highlight_), reinterpret_cast<HGDIOBJ *>(&shadow_),
-                     reinterpret_cast<HGDIOBJ *>(&black_), reinterpret_cast<HGDIOBJ *>(&face_),
-                     reinterpret_cast<HGDIOBJ *>(&up_), reinterpret_cast<HGDIOBJ *>(&down_)})
+  for (HGDIOBJ *o :
+       {reinterpret_cast<HGDIOBJ *>(&highlight_), reinterpret_cast<HGDIOBJ *>(&shadow_),
+        reinterpret_cast<HGDIOBJ *>(&black_), reinterpret_cast<HGDIOBJ *>(&face_),
+        reinterpret_cast<HGDIOBJ *>(&up_), reinterpret_cast<HGDIOBJ *>(&down_)})
     if (*o) {
       DeleteObject(*o);
       *o = nullptr;
@@ -131,7 +132,8 @@ void SystemButton::Rebuild() {
     // the right when pressed.
     RECT in = c;
     InflateRect(&in, -3, -3);
-    int gx = in.left + (in.right - in.left - 7) / 2 + pressed, gy = in.top + (in.bottom - in.top - 8) / 2 + pressed;
+    int gx = in.left + (in.right - in.left - 7) / 2 + pressed,
+        gy = in.top + (in.bottom - in.top - 8) / 2 + pressed;
     if (glyph) BitBlt(mem_, gx, gy, 7, 8, gdc, 0, 0, SRCAND);
     // A black frame a pixel inside the edge, and the bevel inside it.
     HGDIOBJ pen = SelectObject(mem_, black_);
@@ -207,14 +209,15 @@ LRESULT SystemButton::EvDrawItem(WPARAM, LPARAM l) {
   if (!mem_) return TRUE;
   bool down = held_ || (d->itemState & ODS_SELECTED);
   SelectObject(mem_, down ? down_ : up_);
-  BitBlt(d->hDC, d->rcItem.left, d->rcItem.top, d->rcItem.right - d->rcItem.left, d->rcItem.bottom - d->rcItem.top,
-         mem_, 0, 0, SRCCOPY);
+  BitBlt(d->hDC, d->rcItem.left, d->rcItem.top, d->rcItem.right - d->rcItem.left,
+         d->rcItem.bottom - d->rcItem.top, mem_, 0, 0, SRCCOPY);
   return TRUE;
 }
 
 // ---------------------------------------------------------------- split bar
 
-SplitBar::SplitBar(owl::Window *parent, int id, int orientation, const int *before, const int *after, bool notify)
+SplitBar::SplitBar(owl::Window *parent, int id, int orientation, const int *before,
+                   const int *after, bool notify)
     : owl::Window(parent), orientation_(orientation) {
   Attr.style = WS_CHILD | WS_VISIBLE;
   Attr.id = id;
@@ -234,7 +237,8 @@ void SplitBar::GetWindowClass(WNDCLASSA &wc) {
 }
 
 LRESULT SplitBar::EvSetCursor(WPARAM, LPARAM) {
-  HCURSOR c = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(orientation_ == kHorizontal ? IDC_SPLITH : IDC_SPLITV));
+  HCURSOR c = LoadCursorA(GetModuleHandleA(nullptr),
+                          MAKEINTRESOURCEA(orientation_ == kHorizontal ? IDC_SPLITH : IDC_SPLITV));
   SetCursor(c ? c : LoadCursor(nullptr, orientation_ == kHorizontal ? IDC_SIZENS : IDC_SIZEWE));
   return TRUE;
 }
@@ -262,10 +266,8 @@ RECT SplitBar::GhostAt(POINT screen) const {
   RECT r = GetWindowRect();
   MapWindowPoints(nullptr, Parent()->GetHandle(), reinterpret_cast<POINT *>(&r), 2);
   int d = orientation_ == kHorizontal ? screen.y - start_.y : screen.x - start_.x;
-  if (orientation_ == kHorizontal)
-    OffsetRect(&r, 0, d);
-  else
-    OffsetRect(&r, d, 0);
+  if (orientation_ == kHorizontal) OffsetRect(&r, 0, d);
+  else OffsetRect(&r, d, 0);
   return r;
 }
 
@@ -308,12 +310,14 @@ LRESULT SplitBar::EvLButtonUp(WPARAM, LPARAM l) {
   RECT r = GetWindowRect();
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT *>(&r), 2);
   if (notify_) {
-    int x = r.left + (orientation_ == kVertical ? d : 0), y = r.top + (orientation_ == kHorizontal ? d : 0);
+    int x = r.left + (orientation_ == kVertical ? d : 0),
+        y = r.top + (orientation_ == kHorizontal ? d : 0);
     position_ = orientation_ == kHorizontal ? y : x;
     MoveWindow(GetHandle(), x, y, 0, 0, FALSE);
     RECT pc;
     ::GetClientRect(parent, &pc);
-    ::SendMessageA(parent, WM_SIZE, IsZoomed(parent) ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(pc.right, pc.bottom));
+    ::SendMessageA(parent, WM_SIZE, IsZoomed(parent) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                   MAKELPARAM(pc.right, pc.bottom));
   } else {
     HDWP batch = BeginDeferWindowPos(static_cast<int>(groups_[0].size() + groups_[1].size()) + 1);
     for (int g = 0; g < 2; ++g)
@@ -334,9 +338,10 @@ LRESULT SplitBar::EvLButtonUp(WPARAM, LPARAM l) {
         batch = DeferWindowPos(batch, c, nullptr, cr.left, cr.top, w < 0 ? 0 : w, h < 0 ? 0 : h,
                                SWP_NOZORDER | SWP_NOACTIVATE);
       }
-    batch = DeferWindowPos(batch, GetHandle(), nullptr, r.left + (orientation_ == kVertical ? d : 0),
-                           r.top + (orientation_ == kHorizontal ? d : 0), 0, 0,
-                           SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+    batch =
+        DeferWindowPos(batch, GetHandle(), nullptr, r.left + (orientation_ == kVertical ? d : 0),
+                       r.top + (orientation_ == kHorizontal ? d : 0), 0, 0,
+                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
     EndDeferWindowPos(batch);
   }
   return 0;

@@ -75,7 +75,8 @@ class SplitBar : public owl::Window {
  public:
   enum { kVertical = 0, kHorizontal = 1 };
   // groups: two lists of sibling ids, each ended by -1.
-  SplitBar(owl::Window *parent, int id, int orientation, const int *before, const int *after, bool notify);
+  SplitBar(owl::Window *parent, int id, int orientation, const int *before, const int *after,
+           bool notify);
   const char *GetClassName() override { return "ZEB_SPLITBAR"; }
   void GetWindowClass(WNDCLASSA &wc) override;
   // The bar's top (or left) in the parent after the last drag; -1 before.

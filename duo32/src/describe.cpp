@@ -9,7 +9,8 @@ const char *DescribeHunk(const DiffHunk *h, const char *name1, const char *name2
   static char buf[1200];
   buf[0] = 0;
   if (!h) return buf;
-  long s1 = h->start1, s2 = h->start2, e1 = h->start1 + h->count1 - 1, e2 = h->start2 + h->count2 - 1;
+  long s1 = h->start1, s2 = h->start2, e1 = h->start1 + h->count1 - 1,
+       e2 = h->start2 + h->count2 - 1;
   const char *n1 = name1 ? name1 : "", *n2 = name2 ? name2 : "";
   std::string f;
   switch (h->op) {

@@ -9,19 +9,21 @@
 DiffInfoStruct g_DiffInfo;
 
 const COLORREF kPalette[16] = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(0, 0, 128),   RGB(128, 128, 128), RGB(128, 128, 0),
-    RGB(128, 0, 128),   RGB(0, 128, 128), RGB(192, 192, 192), RGB(255, 0, 0), RGB(0, 255, 0),     RGB(0, 0, 255),
+    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(0, 0, 128),
+    RGB(128, 128, 128), RGB(128, 128, 0), RGB(128, 0, 128), RGB(0, 128, 128),
+    RGB(192, 192, 192), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255),
     RGB(255, 255, 255), RGB(255, 255, 0), RGB(255, 0, 255), RGB(0, 255, 255)};
 const COLORREF kPaletteCaption[16] = {
-    RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
-    RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),
-    RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
-    RGB(0, 0, 0)};
+    RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+    RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
+    RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
+    RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0)};
 
 // ---------------------------------------------------------------- centring
 
 void CentreDialog(HWND dlg) {
-  static int ws = GetSystemMetrics(SM_CXSCREEN), hs = GetSystemMetrics(SM_CYSCREEN);  // once per run
+  static int ws = GetSystemMetrics(SM_CXSCREEN),
+             hs = GetSystemMetrics(SM_CYSCREEN);  // once per run
   RECT d, p;
   GetWindowRect(dlg, &d);
   HWND parent = GetParent(dlg);
@@ -40,7 +42,9 @@ void ZEBDialog::SetupWindow() {
   owl::Dialog::SetupWindow();
 }
 
-void ZEBDialog::ShowHelp(int context) { WinHelpA(GetHandle(), HelpPath(), HELP_CONTEXT, static_cast<ULONG_PTR>(context)); }
+void ZEBDialog::ShowHelp(int context) {
+  WinHelpA(GetHandle(), HelpPath(), HELP_CONTEXT, static_cast<ULONG_PTR>(context));
+}
 
 // ---------------------------------------------------------------- file names
 
@@ -48,7 +52,8 @@ void NormaliseCase(char *name) {
   static int lower = -1;  // read once per run
   if (lower < 0) {
     char v[10];
-    ProfileString(IDS_SEC_OPTIONS, IDS_KEY_PRESERVECASE, v, sizeof v, LoadText(IDS_YES, "yes").c_str());
+    ProfileString(IDS_SEC_OPTIONS, IDS_KEY_PRESERVECASE, v, sizeof v,
+                  LoadText(IDS_YES, "yes").c_str());
     lower = lstrcmpiA(v, "yes") != 0;
   }
   if (lower && name) CharLowerA(name);
@@ -143,7 +148,8 @@ void SelectFilesDlg::CmOk() {
     GetWindowTextA(combo_[k]->GetHandle(), name, 516);
     if (!name[0] || GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES) {
       MessageBeep(MB_ICONWARNING);
-      ShowMessageText(MB_OK | MB_ICONEXCLAMATION, LoadText(k ? IDS_BADFILE2 : IDS_BADFILE1).c_str());
+      ShowMessageText(MB_OK | MB_ICONEXCLAMATION,
+                      LoadText(k ? IDS_BADFILE2 : IDS_BADFILE1).c_str());
       combo_[k]->SetFocus();
       return;
     }
@@ -260,8 +266,10 @@ LRESULT ColourButton::EvDrawItem(WPARAM, LPARAM l) {
   RECT t = r;
   bool shifted = pressed_ || (style_ == 0 && (d->itemState & ODS_SELECTED));
   if (shifted) OffsetRect(&t, 2, 2);
-  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(Parent()->GetHandle(), WM_GETFONT, 0, 0)));
-  DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &t, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  HGDIOBJ oldFont = SelectObject(
+      dc, reinterpret_cast<HFONT>(::SendMessageA(Parent()->GetHandle(), WM_GETFONT, 0, 0)));
+  DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &t,
+            DT_SINGLELINE | DT_CENTER | DT_VCENTER);
   if (d->itemState & ODS_FOCUS) {
     RECT f;
     if (style_ == 2) {
@@ -286,7 +294,8 @@ LRESULT ColourButton::EvDrawItem(WPARAM, LPARAM l) {
 
 ColourDlg::ColourDlg(owl::Window *parent) : ZEBDialog(parent, IDD_COLOURS, 48) {
   memcpy(copy_, g_colours, sizeof copy_);
-  for (int i = 0; i < 6; ++i) kinds_[i] = new ColourButton(this, IDC_KIND0 + i, 2, copy_[i].fg, copy_[i].bg);
+  for (int i = 0; i < 6; ++i)
+    kinds_[i] = new ColourButton(this, IDC_KIND0 + i, 2, copy_[i].fg, copy_[i].bg);
   for (int i = 0; i < 16; ++i)
     swatches_[i] = new ColourButton(this, IDC_SWATCH0 + i, 0, kPaletteCaption[i], kPalette[i]);
 }
@@ -307,7 +316,9 @@ void ColourDlg::Refresh() {
   COLORREF fg = kinds_[current_]->Text(), bg = kinds_[current_]->Back();
   std::string fgText = LoadText(IDS_FG, "FG"), bgText = LoadText(IDS_BG, "BG");
   for (int i = 0; i < 16; ++i)
-    swatches_[i]->SetCaption(kPalette[i] == fg ? fgText.c_str() : kPalette[i] == bg ? bgText.c_str() : "");
+    swatches_[i]->SetCaption(kPalette[i] == fg   ? fgText.c_str()
+                             : kPalette[i] == bg ? bgText.c_str()
+                                                 : "");
 }
 
 bool ColourDlg::Dispatch(owl::Event &e) {
@@ -381,6 +392,7 @@ void AboutDlg::SetupWindow() {
   ms.dwLength = sizeof ms;
   GlobalMemoryStatus(&ms);
   char b[64];
-  snprintf(b, sizeof b, "%lu%s", static_cast<unsigned long>(ms.dwAvailPhys / 1024), LoadText(IDS_KB, " KB").c_str());
+  snprintf(b, sizeof b, "%lu%s", static_cast<unsigned long>(ms.dwAvailPhys / 1024),
+           LoadText(IDS_KB, " KB").c_str());
   SetDlgItemTextA(GetHandle(), IDC_ABOUTMEMORY, b);
 }

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-DLList::DLList() : cursor_(nullptr), first_(nullptr), last_(nullptr), count_(0), index_(-1), owns_(0) {}
+DLList::DLList()
+    : cursor_(nullptr), first_(nullptr), last_(nullptr), count_(0), index_(-1), owns_(0) {}
 
 DLList::~DLList() { DLList::Clear(); }
 
@@ -79,8 +80,10 @@ void *DLList::Replace(int32_t i, void *item) {
 }
 
 void DLList::Unlink(DLNode *node) {
-  if (node->prev) node->prev->next = node->next; else first_ = node->next;
-  if (node->next) node->next->prev = node->prev; else last_ = node->prev;
+  if (node->prev) node->prev->next = node->next;
+  else first_ = node->next;
+  if (node->next) node->next->prev = node->prev;
+  else last_ = node->prev;
   --count_;
   free(node);
 }
@@ -126,8 +129,10 @@ static DLNode *NewNode(void *item) {
 void DLList::Link(DLNode *node, DLNode *prev, DLNode *next) {
   node->prev = prev;
   node->next = next;
-  if (prev) prev->next = node; else first_ = node;
-  if (next) next->prev = node; else last_ = node;
+  if (prev) prev->next = node;
+  else first_ = node;
+  if (next) next->prev = node;
+  else last_ = node;
   ++count_;
 }
 

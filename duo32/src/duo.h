@@ -74,10 +74,21 @@ class LineWriter {
   bool ok_ = true;
 };
 
+// The check of a View menu item for a view mode (0 file 1, 1 file 2, 2
+// combined, 3 both) and the two switches: 1 checked, 0 not, -1 not a view item.
+int ViewCheck(unsigned id, int viewMode, bool lineNumbers, bool commonLines);
+
 // ---------------------------------------------------------------- settings
 
 enum ColourIndex {
-  NORMAL_LINES, CHANGED_LINES, ADDED_LINES, DELETED_LINES, FILE1_LINES, FILE2_LINES, EMPTY_LINES, HIGHLIGHT
+  NORMAL_LINES,
+  CHANGED_LINES,
+  ADDED_LINES,
+  DELETED_LINES,
+  FILE1_LINES,
+  FILE2_LINES,
+  EMPTY_LINES,
+  HIGHLIGHT
 };
 
 struct ColourEntry {
@@ -101,6 +112,8 @@ COLORREF DefaultBackground(int i);
 // The display font of every pane and printout, and its point size (tenths
 // of a point, 0 when the settings gave none).
 HFONT DisplayFont();
+// The display font's metrics on the screen.
+TEXTMETRICA DisplayMetrics();
 int DisplayPointSize();
 void SetDisplayFont(HFONT font, int pointSize);
 // [Fonts] NormalView; pointSize gets the eighth value.

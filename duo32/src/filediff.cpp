@@ -125,8 +125,7 @@ bool HunksFit(DLList &hunks, int64_t lines1, int64_t lines2) {
         common1 = s1 - 1 - done1;
         common2 = s2 - 1 - done2;
         break;
-      default:
-        return false;
+      default: return false;
     }
     if (common1 < 0 || common1 != common2) return false;
     if (!first && common1 == 0) return false;  // two hunks would touch
@@ -163,7 +162,8 @@ bool AddLine(DLList &lines, const TextFile &file, int32_t number, int32_t side, 
 }
 
 void FreeLineTexts(DLList &lines) {
-  for (auto *l = static_cast<DiffLine *>(lines.First()); l; l = static_cast<DiffLine *>(lines.Next())) {
+  for (auto *l = static_cast<DiffLine *>(lines.First()); l;
+       l = static_cast<DiffLine *>(lines.Next())) {
     free(l->text);
     l->text = nullptr;
   }
@@ -304,7 +304,8 @@ int32_t FileDiff::BuildLineList(const char *file1, const char *file2) {
     for (auto *h = static_cast<DiffHunk *>(hunks_.First()); h && ok;
          h = static_cast<DiffHunk *>(hunks_.Next()), ++k) {
       int32_t lastCommon = h->op == 'a' ? h->start1 : h->start1 - 1;
-      for (; ok && next1 <= lastCommon; ++next1) ok = AddLine(lines_, f1, next1, kSideCommon, 'n', -1);
+      for (; ok && next1 <= lastCommon; ++next1)
+        ok = AddLine(lines_, f1, next1, kSideCommon, 'n', -1);
       if (ok && h->op != 'a') {
         h->first1 = static_cast<int32_t>(lines_.Count());
         for (int32_t i = 0; ok && i < h->count1; ++i, ++next1)
@@ -316,7 +317,8 @@ int32_t FileDiff::BuildLineList(const char *file1, const char *file2) {
           ok = AddLine(lines_, f2, h->start2 + i, kSideFile2, h->op, k);
       }
     }
-    for (; ok && next1 <= f1.Count(); ++next1) ok = AddLine(lines_, f1, next1, kSideCommon, 'n', -1);
+    for (; ok && next1 <= f1.Count(); ++next1)
+      ok = AddLine(lines_, f1, next1, kSideCommon, 'n', -1);
     if (!ok) {
       FreeLineTexts(lines_);
       return kDiffReadFailed;

@@ -8,9 +8,11 @@
 // ---------------------------------------------------------------- model
 
 MergeModel::MergeModel(FileDiff &diff, const char *title) : diff_(diff) {
-  for (auto *h = static_cast<DiffHunk *>(diff.Hunks().First()); h; h = static_cast<DiffHunk *>(diff.Hunks().Next()))
+  for (auto *h = static_cast<DiffHunk *>(diff.Hunks().First()); h;
+       h = static_cast<DiffHunk *>(diff.Hunks().Next()))
     hunks_.push_back(h);
-  for (auto *l = static_cast<DiffLine *>(diff.Lines().First()); l; l = static_cast<DiffLine *>(diff.Lines().Next()))
+  for (auto *l = static_cast<DiffLine *>(diff.Lines().First()); l;
+       l = static_cast<DiffLine *>(diff.Lines().Next()))
     lines_.push_back(l);
   // The title in a 256-byte buffer, split at its first ":" (the blanks stay).
   char buf[256];
@@ -24,9 +26,12 @@ MergeModel::MergeModel(FileDiff &diff, const char *title) : diff_(diff) {
 }
 
 MergeModel::~MergeModel() {
-  for (auto *m = static_cast<MergeLine *>(rows_.First()); m; m = static_cast<MergeLine *>(rows_.Next())) FreeRow(m);
+  for (auto *m = static_cast<MergeLine *>(rows_.First()); m;
+       m = static_cast<MergeLine *>(rows_.Next()))
+    FreeRow(m);
   rows_.Clear();
-  for (auto *l = static_cast<DiffLine *>(pool_.First()); l; l = static_cast<DiffLine *>(pool_.Next())) {
+  for (auto *l = static_cast<DiffLine *>(pool_.First()); l;
+       l = static_cast<DiffLine *>(pool_.Next())) {
     free(l->text);
     free(l);
   }
@@ -56,7 +61,8 @@ void MergeModel::FreeRow(MergeLine *m) {
 DiffLine *MergeModel::NewMarkerLine(int hunk) {
   // "--- " + the description + " ---", in a 256-byte buffer.
   char buf[256];
-  snprintf(buf, sizeof buf, "--- %s ---", DescribeHunk(hunks_[static_cast<size_t>(hunk)], name1_.c_str(), name2_.c_str()));
+  snprintf(buf, sizeof buf, "--- %s ---",
+           DescribeHunk(hunks_[static_cast<size_t>(hunk)], name1_.c_str(), name2_.c_str()));
   auto *l = static_cast<DiffLine *>(malloc(sizeof(DiffLine)));
   char *text = strdup(buf);
   if (!l || !text) {
@@ -73,8 +79,9 @@ DiffLine *MergeModel::NewMarkerLine(int hunk) {
 }
 
 DiffLine *MergeModel::Line(int32_t position) const {
-  return position >= 0 && position < static_cast<int32_t>(lines_.size()) ? lines_[static_cast<size_t>(position)]
-                                                                         : nullptr;
+  return position >= 0 && position < static_cast<int32_t>(lines_.size())
+             ? lines_[static_cast<size_t>(position)]
+             : nullptr;
 }
 
 MergeLine *MergeModel::Row(int i) { return static_cast<MergeLine *>(rows_.Get(i)); }
@@ -82,7 +89,8 @@ MergeLine *MergeModel::Row(int i) { return static_cast<MergeLine *>(rows_.Get(i)
 // Fenwick tree over the hunks' segments (marker, block, commons after it).
 void MergeModel::Resize(int hunk, int delta) {
   block_[static_cast<size_t>(hunk)] += delta;
-  for (size_t i = static_cast<size_t>(hunk) + 1; i <= tree_.size(); i += i & (~i + 1)) tree_[i - 1] += delta;
+  for (size_t i = static_cast<size_t>(hunk) + 1; i <= tree_.size(); i += i & (~i + 1))
+    tree_[i - 1] += delta;
 }
 
 int MergeModel::Prefix(int hunk) const {
@@ -102,7 +110,9 @@ int MergeModel::BlockSize(int hunk) const {
 
 bool MergeModel::Build() {
   WaitCursorScope wait;
-  for (auto *m = static_cast<MergeLine *>(rows_.First()); m; m = static_cast<MergeLine *>(rows_.Next())) FreeRow(m);
+  for (auto *m = static_cast<MergeLine *>(rows_.First()); m;
+       m = static_cast<MergeLine *>(rows_.Next()))
+    FreeRow(m);
   rows_.Clear();
   size_t n = hunks_.size();
   block_.assign(n, 0);
@@ -133,10 +143,8 @@ bool MergeModel::Build() {
         free(m);
         return false;
       }
-      if (current < 0)
-        ++head_;
-      else
-        ++tail_[static_cast<size_t>(current)];
+      if (current < 0) ++head_;
+      else ++tail_[static_cast<size_t>(current)];
       continue;
     }
     while (l->hunk >= next && next < static_cast<int>(n))
@@ -178,21 +186,27 @@ void MergeModel::Remove(int at, int n) {
   if (observer_ && n > 0) observer_->RowsRemoved(at, n);
 }
 
-bool MergeModel::TakeBlock(int side, int hunk) {
-  if (hunk < 0 || hunk >= HunkCount()) return false;
-  WaitCursorScope wait;
+bool MergeModel::SideRows(int side, int hunk, std::vector<MergeLine *> &add) {
   const DiffHunk *h = hunks_[static_cast<size_t>(hunk)];
   int n = side == 0 ? h->count1 : h->count2, f = side == 0 ? h->first1 : h->first2;
-  std::vector<MergeLine *> add;
   for (int i = 0; i < n; ++i) {
     DiffLine *l = Line(f + i);
     MergeLine *m = l ? NewRow(l, side == 0 ? kMergeFile1 : kMergeFile2, -1, false) : nullptr;
     if (!m) {
       for (MergeLine *x : add) FreeRow(x);
+      add.clear();
       return false;
     }
     add.push_back(m);
   }
+  return true;
+}
+
+bool MergeModel::TakeBlock(int side, int hunk) {
+  if (hunk < 0 || hunk >= HunkCount()) return false;
+  WaitCursorScope wait;
+  std::vector<MergeLine *> add;
+  if (!SideRows(side, hunk, add)) return false;
   modified_ = true;
   int p = MarkerPosition(hunk) + 1;
   int old = BlockSize(hunk);
@@ -205,18 +219,8 @@ bool MergeModel::TakeBlock(int side, int hunk) {
 
 bool MergeModel::AddBlock(int side, int hunk) {
   if (hunk < 0 || hunk >= HunkCount()) return false;
-  const DiffHunk *h = hunks_[static_cast<size_t>(hunk)];
-  int n = side == 0 ? h->count1 : h->count2, f = side == 0 ? h->first1 : h->first2;
   std::vector<MergeLine *> add;
-  for (int i = 0; i < n; ++i) {
-    DiffLine *l = Line(f + i);
-    MergeLine *m = l ? NewRow(l, side == 0 ? kMergeFile1 : kMergeFile2, -1, false) : nullptr;
-    if (!m) {
-      for (MergeLine *x : add) FreeRow(x);
-      return false;
-    }
-    add.push_back(m);
-  }
+  if (!SideRows(side, hunk, add)) return false;
   modified_ = true;
   if (!Insert(MarkerPosition(hunk) + 1, add)) return false;
   Resize(hunk, static_cast<int>(add.size()));
@@ -328,7 +332,8 @@ int MergeModel::Save(const char *path) {
   FILE *f = fopen(path, "w");
   if (!f) return 0;
   LineWriter out(f);
-  for (auto *m = static_cast<MergeLine *>(rows_.First()); m && out.Ok(); m = static_cast<MergeLine *>(rows_.Next()))
+  for (auto *m = static_cast<MergeLine *>(rows_.First()); m && out.Ok();
+       m = static_cast<MergeLine *>(rows_.Next()))
     if (m->kind != kMergeMarker) {
       out.Put(m->line ? m->line->text : "");
       out.Put("\n");
@@ -343,26 +348,18 @@ int MergeModel::Save(const char *path) {
 
 // ---------------------------------------------------------------- list
 
-MergeList::MergeList(owl::Window *parent, int id, FileDiff *diff, const char *title, bool lineNumbers)
-    : owl::ListBox(parent, id, 0, 0, 10, 10), model_(*diff, title), lineNumbers_(lineNumbers) {
+MergeList::MergeList(owl::Window *parent, int id, FileDiff *diff, const char *title,
+                     bool lineNumbers)
+    : RowList(parent, id), model_(*diff, title), lineNumbers_(lineNumbers) {
   // No data, as the panes: the list mirrors the model's rows by index, so
   // that adding or removing a row costs no shift of a 100,000-item array.
-  Attr.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
-               LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT | LBS_NODATA;
+  Attr.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY |
+               LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT | LBS_NODATA;
   ShowBlockMessage();
   model_.Build();
 }
 
 MergeList::~MergeList() { model_.SetObserver(nullptr); }
-
-void MergeList::Measure() {
-  HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, DisplayFont());
-  GetTextMetricsA(screen, &tm_);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
-  itemHeight_ = tm_.tmHeight > 0 ? tm_.tmHeight : 16;
-}
 
 void MergeList::SetupWindow() {
   owl::ListBox::SetupWindow();
@@ -411,7 +408,8 @@ bool MergeList::TakeBlock(int side, int hunk, bool confirm) {
 void MergeList::AddBlock(int side, int hunk) { model_.AddBlock(side, hunk); }
 
 bool MergeList::RemoveSide(int side, int hunk, bool confirm) {
-  if (confirm && side == -1 && model_.BlockHasEdited(hunk) && !Confirm(IDS_DELETEEDITED)) return false;
+  if (confirm && side == -1 && model_.BlockHasEdited(hunk) && !Confirm(IDS_DELETEEDITED))
+    return false;
   return model_.RemoveSide(side, hunk);
 }
 
@@ -492,12 +490,6 @@ int MergeList::VisibleRows() const {
   return v < left ? v : left;
 }
 
-LRESULT MergeList::EvMeasureItem(WPARAM, LPARAM l) {
-  Measure();
-  reinterpret_cast<MEASUREITEMSTRUCT *>(l)->itemHeight = static_cast<UINT>(itemHeight_);
-  return TRUE;
-}
-
 LRESULT MergeList::EvDrawItem(WPARAM, LPARAM l) {
   auto *d = reinterpret_cast<DRAWITEMSTRUCT *>(l);
   if (d->itemID == static_cast<UINT>(-1)) return TRUE;
@@ -521,27 +513,13 @@ LRESULT MergeList::EvVKeyToItem(WPARAM w, LPARAM) {
 
 LRESULT MergeList::EvVScroll(WPARAM w, LPARAM) {
   LRESULT r = DefaultProcessing();
-  int top = GetTopIndex(), visible = VisibleRows(), row;
-  switch (LOWORD(w)) {
-    case SB_LINEUP: row = top - 1; break;
-    case SB_LINEDOWN: row = top + visible; break;
-    case SB_PAGEUP: row = top - visible; break;
-    case SB_PAGEDOWN: row = top + 2 * visible - 1; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: row = static_cast<short>(HIWORD(w)); break;
-    default: return r;
-  }
-  int n = model_.Count();
-  if (n <= 0) return r;
-  if (row < 0) row = 0;
-  if (row > n - 1) row = n - 1;
+  int row = ScrolledRow(w, VisibleRows(), model_.Count());
+  if (row < 0) return r;
   MergeLine *m = model_.Row(row);
-  int hunk = !m ? -1 : m->kind == kMergeMarker ? m->hunk : (m->line && m->kind != kMergeCommon) ? m->line->hunk : -1;
-  if (hunk != lastHunk_) {
-    lastHunk_ = hunk;
-    if (Parent() && Parent()->GetHandle())
-      ::SendMessageA(Parent()->GetHandle(), ShowBlockMessage(), static_cast<WPARAM>(Attr.id), hunk);
-  }
+  ShowHunkInView(!m                                     ? -1
+                 : m->kind == kMergeMarker              ? m->hunk
+                 : (m->line && m->kind != kMergeCommon) ? m->line->hunk
+                                                        : -1);
   return r;
 }
 
@@ -552,7 +530,8 @@ LRESULT MergeList::EvSetFont(WPARAM, LPARAM) {
 
 // ---------------------------------------------------------------- Edit Block
 
-EditMergeDlg::EditMergeDlg(owl::Window *parent, std::string &text) : ZEBDialog(parent, IDD_EDITBLOCK, 33), text_(text) {}
+EditMergeDlg::EditMergeDlg(owl::Window *parent, std::string &text)
+    : ZEBDialog(parent, IDD_EDITBLOCK, 33), text_(text) {}
 
 void EditMergeDlg::SetupWindow() {
   ZEBDialog::SetupWindow();

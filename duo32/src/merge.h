@@ -16,7 +16,13 @@ struct MergeLine : ViewLine {
   int32_t ownsLine;
 };
 
-enum : uint8_t { kMergeCommon = 0, kMergeEdited = 1, kMergeFile1 = 4, kMergeFile2 = 5, kMergeMarker = 7 };
+enum : uint8_t {
+  kMergeCommon = 0,
+  kMergeEdited = 1,
+  kMergeFile1 = 4,
+  kMergeFile2 = 5,
+  kMergeMarker = 7
+};
 
 class MergeModel {
  public:
@@ -68,6 +74,9 @@ class MergeModel {
 
  private:
   MergeLine *NewRow(DiffLine *line, uint8_t kind, int32_t hunk, bool owns);
+  // New rows for one side's lines of a hunk; false (and none) when one
+  // cannot be made.
+  bool SideRows(int side, int hunk, std::vector<MergeLine *> &add);
   static void FreeRow(MergeLine *m);
   DiffLine *NewMarkerLine(int hunk);
   bool Insert(int at, std::vector<MergeLine *> &rows);
@@ -80,8 +89,8 @@ class MergeModel {
   std::vector<DiffHunk *> hunks_;
   std::vector<DiffLine *> lines_;  // the comparison's line list by position
   std::string name1_, name2_;
-  DLList rows_;   // MergeLine records in display order
-  DLList pool_;   // edited line records
+  DLList rows_;  // MergeLine records in display order
+  DLList pool_;  // edited line records
   // Where the markers are: the common rows before the first marker, and per
   // hunk its block's size and the common rows after it; a Fenwick tree of
   // (1 + block + commons) gives a marker's row in log time.
@@ -92,7 +101,7 @@ class MergeModel {
 };
 
 // The merge list box (id 112): mirrors a MergeModel's rows.
-class MergeList : public owl::ListBox, public MergeModel::Observer {
+class MergeList : public RowList, public MergeModel::Observer {
  public:
   MergeList(owl::Window *parent, int id, FileDiff *diff, const char *title, bool lineNumbers);
   ~MergeList() override;
@@ -111,7 +120,6 @@ class MergeList : public owl::ListBox, public MergeModel::Observer {
   bool CanClose() override;
   void SetLineNumbers(bool on);
   void Refresh(bool repaint);
-  int ItemHeight() const { return itemHeight_; }
   int VisibleRows() const;
   // The hunk of the selected row (a marker's, a block row's), -1 otherwise.
   int SelectedHunk();
@@ -119,8 +127,7 @@ class MergeList : public owl::ListBox, public MergeModel::Observer {
   void RowsRemoved(int at, int n) override;
   void RowsInserted(int at, int n) override;
 
-  OWL_MAP(MergeList, owl::ListBox)
-    OWL_MESSAGE(WM_MEASUREITEM, EvMeasureItem)
+  OWL_MAP(MergeList, RowList)
     OWL_MESSAGE(WM_DRAWITEM, EvDrawItem)
     OWL_MESSAGE(WM_VKEYTOITEM, EvVKeyToItem)
     OWL_MESSAGE(WM_VSCROLL, EvVScroll)
@@ -128,19 +135,14 @@ class MergeList : public owl::ListBox, public MergeModel::Observer {
   OWL_END_MAP()
 
  private:
-  LRESULT EvMeasureItem(WPARAM, LPARAM);
   LRESULT EvDrawItem(WPARAM, LPARAM);
   LRESULT EvVKeyToItem(WPARAM, LPARAM);
   LRESULT EvVScroll(WPARAM, LPARAM);
   LRESULT EvSetFont(WPARAM, LPARAM);
   bool Confirm(unsigned question);
-  void Measure();
 
   MergeModel model_;
   bool lineNumbers_;
-  TEXTMETRICA tm_ = {};
-  int itemHeight_ = 16;
-  int lastHunk_ = -1;
   // Bulk changes: the list takes the model's count once at the end, the
   // selection followed meanwhile.
   bool batch_ = false;

@@ -31,7 +31,9 @@ void ViewModel::Build(FileDiff &diff, int paneKind, bool showCommon) {
   longest_ = 0;
   DLList &hunks = diff.Hunks();
   std::vector<DiffHunk *> hs;
-  for (auto *h = static_cast<DiffHunk *>(hunks.First()); h; h = static_cast<DiffHunk *>(hunks.Next())) hs.push_back(h);
+  for (auto *h = static_cast<DiffHunk *>(hunks.First()); h;
+       h = static_cast<DiffHunk *>(hunks.Next()))
+    hs.push_back(h);
   size_t next = 0;  // the next hunk not yet anchored
 
   // The anchor rule, after each row that takes part in it.
@@ -47,9 +49,12 @@ void ViewModel::Build(FileDiff &diff, int paneKind, bool showCommon) {
 
   DLList &lines = diff.Lines();
   if (paneKind == kPaneCombined) {
-    for (auto *l = static_cast<DiffLine *>(lines.First()); l; l = static_cast<DiffLine *>(lines.Next())) {
+    for (auto *l = static_cast<DiffLine *>(lines.First()); l;
+         l = static_cast<DiffLine *>(lines.Next())) {
       if (l->side == kSideCommon && !showCommon) continue;
-      uint8_t kind = l->side == kSideFile1 ? kRowFile1 : l->side == kSideFile2 ? kRowFile2 : kRowNormal;
+      uint8_t kind = l->side == kSideFile1   ? kRowFile1
+                     : l->side == kSideFile2 ? kRowFile2
+                                             : kRowNormal;
       if (!Append(l, kind, -1)) return;
       anchor(l);
     }
@@ -57,7 +62,7 @@ void ViewModel::Build(FileDiff &diff, int paneKind, bool showCommon) {
   }
 
   const int32_t self = paneKind == kPaneFile1 ? kSideFile1 : kSideFile2;
-  int surplus = 0;      // other-side lines of the current 'c' hunk not yet matched
+  int surplus = 0;        // other-side lines of the current 'c' hunk not yet matched
   int32_t inChange = -1;  // the 'c' hunk the previous line belonged to
   auto fillers = [&]() -> bool {
     if (inChange >= 0)
@@ -67,7 +72,8 @@ void ViewModel::Build(FileDiff &diff, int paneKind, bool showCommon) {
     inChange = -1;
     return true;
   };
-  for (auto *l = static_cast<DiffLine *>(lines.First()); l; l = static_cast<DiffLine *>(lines.Next())) {
+  for (auto *l = static_cast<DiffLine *>(lines.First()); l;
+       l = static_cast<DiffLine *>(lines.Next())) {
     if (l->op == 'c') {
       if (inChange >= 0 && inChange != l->hunk && !fillers()) return;
       inChange = l->hunk;
@@ -101,10 +107,8 @@ std::string RowText(const ViewLine *v, bool lineNumbers) {
   const DiffLine *l = v->line;
   if (!lineNumbers || v->kind == kRowMarker) return l->text;
   char num[24];
-  if (l->op == 'e')
-    snprintf(num, sizeof num, "     ");
-  else
-    snprintf(num, sizeof num, "%.5ld:", static_cast<long>(l->line));
+  if (l->op == 'e') snprintf(num, sizeof num, "     ");
+  else snprintf(num, sizeof num, "%.5ld:", static_cast<long>(l->line));
   std::string s(num);
   s += l->text;
   return s;
@@ -139,7 +143,7 @@ UINT ShowBlockMessage() {
 // ---------------------------------------------------------------- pane
 
 DiffList::DiffList(owl::Window *parent, int id, FileDiff *diff, bool showCommon, int paneKind)
-    : owl::ListBox(parent, id, 0, 0, 10, 10), diff_(diff), kind_(paneKind), showCommon_(showCommon) {
+    : RowList(parent, id), diff_(diff), kind_(paneKind), showCommon_(showCommon) {
   // No data: the list holds only the count; a row is drawn from the model
   // by its index (100,000 items added one by one take a message each).
   Attr.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
@@ -150,13 +154,37 @@ DiffList::DiffList(owl::Window *parent, int id, FileDiff *diff, bool showCommon,
 
 DiffList::~DiffList() = default;
 
-void DiffList::Measure() {
-  HDC screen = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(screen, DisplayFont());
-  GetTextMetricsA(screen, &tm_);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
+void RowList::Measure() {
+  tm_ = DisplayMetrics();
   itemHeight_ = tm_.tmHeight > 0 ? tm_.tmHeight : 16;
+}
+
+int RowList::ScrolledRow(WPARAM w, int visible, int count) const {
+  int top = GetTopIndex(), row;
+  switch (LOWORD(w)) {
+    case SB_LINEUP: row = top - 1; break;
+    case SB_LINEDOWN: row = top + visible; break;
+    case SB_PAGEUP: row = top - visible; break;
+    case SB_PAGEDOWN: row = top + 2 * visible - 1; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: row = static_cast<short>(HIWORD(w)); break;
+    default: return -1;
+  }
+  if (count <= 0) return -1;
+  return row < 0 ? 0 : row > count - 1 ? count - 1 : row;
+}
+
+void RowList::ShowHunkInView(int hunk) {
+  if (hunk == lastHunk_) return;
+  lastHunk_ = hunk;
+  if (Parent() && Parent()->GetHandle())
+    ::SendMessageA(Parent()->GetHandle(), ShowBlockMessage(), static_cast<WPARAM>(Attr.id), hunk);
+}
+
+LRESULT RowList::EvMeasureItem(WPARAM, LPARAM l) {
+  Measure();
+  reinterpret_cast<MEASUREITEMSTRUCT *>(l)->itemHeight = static_cast<UINT>(itemHeight_);
+  return TRUE;
 }
 
 void DiffList::Refresh(bool repaint) {
@@ -190,12 +218,6 @@ void DiffList::SetLineNumbers(bool on) {
 int DiffList::VisibleRows() const {
   RECT r = GetClientRect();
   return itemHeight_ > 0 ? (r.bottom - r.top) / itemHeight_ : 0;
-}
-
-LRESULT DiffList::EvMeasureItem(WPARAM, LPARAM l) {
-  Measure();
-  reinterpret_cast<MEASUREITEMSTRUCT *>(l)->itemHeight = static_cast<UINT>(itemHeight_);
-  return TRUE;
 }
 
 LRESULT DiffList::EvDrawItem(WPARAM, LPARAM l) {
@@ -251,29 +273,10 @@ int DiffList::HunkAtSelection(int &side, int &hunk) const {
   return 1;
 }
 
-LRESULT DiffList::EvVScroll(WPARAM w, LPARAM l) {
+LRESULT DiffList::EvVScroll(WPARAM w, LPARAM) {
   LRESULT r = DefaultProcessing();
-  int top = GetTopIndex(), visible = VisibleRows(), row;
-  switch (LOWORD(w)) {
-    case SB_LINEUP: row = top - 1; break;
-    case SB_LINEDOWN: row = top + visible; break;
-    case SB_PAGEUP: row = top - visible; break;
-    case SB_PAGEDOWN: row = top + 2 * visible - 1; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: row = static_cast<short>(HIWORD(w)); break;
-    default: return r;
-  }
-  (void)l;
-  int n = model_.Count();
-  if (n <= 0) return r;
-  if (row < 0) row = 0;
-  if (row > n - 1) row = n - 1;
-  int hunk = ViewModel::HunkOf(model_.Row(row));
-  if (hunk != lastHunk_) {
-    lastHunk_ = hunk;
-    if (Parent() && Parent()->GetHandle())
-      ::SendMessageA(Parent()->GetHandle(), ShowBlockMessage(), static_cast<WPARAM>(Attr.id), hunk);
-  }
+  int row = ScrolledRow(w, VisibleRows(), model_.Count());
+  if (row >= 0) ShowHunkInView(ViewModel::HunkOf(model_.Row(row)));
   return r;
 }
 

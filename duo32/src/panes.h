@@ -43,7 +43,9 @@ class ViewModel {
   void Build(FileDiff &diff, int paneKind, bool showCommon);
   int Count() const { return static_cast<int>(rows_.size()); }
   ViewLine *Row(int i) { return i >= 0 && i < Count() ? &rows_[static_cast<size_t>(i)] : nullptr; }
-  const ViewLine *Row(int i) const { return i >= 0 && i < Count() ? &rows_[static_cast<size_t>(i)] : nullptr; }
+  const ViewLine *Row(int i) const {
+    return i >= 0 && i < Count() ? &rows_[static_cast<size_t>(i)] : nullptr;
+  }
   // The row of hunk k, -1 when it has none.
   int Anchor(int k) const {
     return k >= 0 && k < static_cast<int>(anchors_.size()) ? anchors_[static_cast<size_t>(k)] : -1;
@@ -76,7 +78,33 @@ void DrawRow(HDC dc, const RECT &r, const ViewLine *v, bool lineNumbers, bool se
 // The registered message by which panes announce the hunk in view.
 UINT ShowBlockMessage();
 
-class DiffList : public owl::ListBox {
+// An owner-drawn list of rows in the display font, a row the font's height
+// (the panes and the merge list).
+class RowList : public owl::ListBox {
+ public:
+  RowList(owl::Window *parent, int id) : owl::ListBox(parent, id, 0, 0, 10, 10) {}
+  int ItemHeight() const { return itemHeight_; }
+
+  OWL_MAP(RowList, owl::ListBox)
+    OWL_MESSAGE(WM_MEASUREITEM, EvMeasureItem)
+  OWL_END_MAP()
+
+ protected:
+  // The display font's metrics and the row height from them.
+  void Measure();
+  LRESULT EvMeasureItem(WPARAM, LPARAM);
+  // The row that a scroll bar code brings into view, of count rows with
+  // visible on view; -1 for other codes and an empty list.
+  int ScrolledRow(WPARAM w, int visible, int count) const;
+  // Tells the parent (the registered message) of the hunk now in view,
+  // when it is another than last time.
+  void ShowHunkInView(int hunk);
+  TEXTMETRICA tm_ = {};
+  int itemHeight_ = 16;
+  int lastHunk_ = -1;
+};
+
+class DiffList : public RowList {
  public:
   DiffList(owl::Window *parent, int id, FileDiff *diff, bool showCommon, int paneKind);
   ~DiffList() override;
@@ -89,7 +117,6 @@ class DiffList : public owl::ListBox {
   const ViewModel &Model() const { return model_; }
   // Measures the display font, sets the extent and item height.
   void Refresh(bool repaint);
-  int ItemHeight() const { return itemHeight_; }
   int RowCount() const { return model_.Count(); }
   int VisibleRows() const;
   void ShowHunk(int k);
@@ -100,11 +127,10 @@ class DiffList : public owl::ListBox {
   // Whether a mouse click is changing the selection now.
   bool Clicking() const { return clicking_; }
 
-  OWL_MAP(DiffList, owl::ListBox)
+  OWL_MAP(DiffList, RowList)
     OWL_MESSAGE(WM_LBUTTONDOWN, EvLButtonDown)
     OWL_MESSAGE(WM_LBUTTONDBLCLK, EvLButtonDown)
     OWL_MESSAGE(WM_LBUTTONUP, EvLButtonUp)
-    OWL_MESSAGE(WM_MEASUREITEM, EvMeasureItem)
     OWL_MESSAGE(WM_DRAWITEM, EvDrawItem)
     OWL_MESSAGE(WM_VSCROLL, EvVScroll)
     OWL_MESSAGE(WM_KILLFOCUS, EvKillFocus)
@@ -113,14 +139,12 @@ class DiffList : public owl::ListBox {
   OWL_END_MAP()
 
  protected:
-  LRESULT EvMeasureItem(WPARAM, LPARAM);
   LRESULT EvDrawItem(WPARAM, LPARAM);
   LRESULT EvVScroll(WPARAM, LPARAM);
   LRESULT EvKillFocus(WPARAM, LPARAM);
   LRESULT EvSetFont(WPARAM, LPARAM);
   LRESULT EvLButtonDown(WPARAM, LPARAM);
   LRESULT EvLButtonUp(WPARAM, LPARAM);
-  void Measure();
 
   FileDiff *diff_;
   int kind_;
@@ -128,9 +152,6 @@ class DiffList : public owl::ListBox {
   bool lineNumbers_ = true;
   bool mergeMode_ = false;
   ViewModel model_;
-  TEXTMETRICA tm_ = {};
-  int itemHeight_ = 16;
-  int lastHunk_ = -1;
   bool navigating_ = false;
   bool clicking_ = false;
   int marked_ = -1;

@@ -9,10 +9,12 @@
 
 // ---------------------------------------------------------------- saving
 
-int SaveDiffs(const ViewModel &rows, int paneKind, DLList &hunks, const char *path, const char *name1,
-              const char *name2) {
+int SaveDiffs(const ViewModel &rows, int paneKind, DLList &hunks, const char *path,
+              const char *name1, const char *name2) {
   std::vector<DiffHunk *> hs;
-  for (auto *h = static_cast<DiffHunk *>(hunks.First()); h; h = static_cast<DiffHunk *>(hunks.Next())) hs.push_back(h);
+  for (auto *h = static_cast<DiffHunk *>(hunks.First()); h;
+       h = static_cast<DiffHunk *>(hunks.Next()))
+    hs.push_back(h);
   std::string begin = LoadText(IDS_FENCEBEGIN, "***** %s  BEGINS *****");
   std::string end = LoadText(IDS_FENCEEND, "***** %s  ENDS   *****");
   const char *cb = CommentBegin(), *ce = CommentEnd();
@@ -84,13 +86,15 @@ void SaveFailed(const char *path) {
 
 void DiffChild::CmSave() {
   if (merge_) {
-    if (!SaveFileDialog(this, LoadText(IDS_SAVEMERGE).c_str(), g_savePath[2], sizeof g_savePath[2])) return;
+    if (!SaveFileDialog(this, LoadText(IDS_SAVEMERGE).c_str(), g_savePath[2], sizeof g_savePath[2]))
+      return;
     if (!merge_->SaveMerge(g_savePath[2])) SaveFailed(g_savePath[2]);
     return;
   }
   const char *n1 = label1_.c_str(), *n2 = label2_.c_str();
   auto save = [&](int slot, unsigned title, DiffList *pane) {
-    if (!SaveFileDialog(this, LoadText(title).c_str(), g_savePath[slot], sizeof g_savePath[slot])) return false;
+    if (!SaveFileDialog(this, LoadText(title).c_str(), g_savePath[slot], sizeof g_savePath[slot]))
+      return false;
     if (!SaveDiffs(pane->Model(), pane->PaneKind(), diff_->Hunks(), g_savePath[slot], n1, n2)) {
       SaveFailed(g_savePath[slot]);
       return false;
@@ -179,7 +183,8 @@ void DuoPrintout::Header(HDC dc, int page) {
   DrawTextA(dc, b, -1, &r, DT_RIGHT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   std::string t = "[ " + title_ + " ]";
   r = header_;
-  DrawTextA(dc, t.c_str(), static_cast<int>(t.size()), &r, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  DrawTextA(dc, t.c_str(), static_cast<int>(t.size()), &r,
+            DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   SelectObject(dc, oldPen);
   DeleteObject(pen);
   SelectObject(dc, oldFont);
@@ -193,7 +198,8 @@ void DuoPrintout::PrintPage(int page, RECT &, unsigned) {
   if (Footer()) Legend(dc);
 }
 
-void DuoPrintout::DrawLegend(HDC dc, const int *entries, const unsigned *names, const char *const *defaults, int n) {
+void DuoPrintout::DrawLegend(HDC dc, const int *entries, const unsigned *names,
+                             const char *const *defaults, int n) {
   HGDIOBJ oldFont = SelectObject(dc, DisplayFont());
   HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
   FrameRect(dc, &footer_, black);
@@ -210,13 +216,15 @@ void DuoPrintout::DrawLegend(HDC dc, const int *entries, const unsigned *names, 
     SetTextColor(dc, fg);
     SetBkMode(dc, TRANSPARENT);
     std::string name = LoadText(names[i], defaults[i]);
-    DrawTextA(dc, name.c_str(), static_cast<int>(name.size()), &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawTextA(dc, name.c_str(), static_cast<int>(name.size()), &box,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     x += w + 4;
   }
   SelectObject(dc, oldFont);
 }
 
-PrintList::PrintList(const std::string &title, const ViewModel *pane1, const ViewModel *pane2, bool lineNumbers)
+PrintList::PrintList(const std::string &title, const ViewModel *pane1, const ViewModel *pane2,
+                     bool lineNumbers)
     : DuoPrintout(title), a_(pane1), b_(pane2), lineNumbers_(lineNumbers) {}
 
 int PrintList::Rows() const {
@@ -241,7 +249,8 @@ void PrintList::PrintRows(HDC dc, int first, int y) {
 }
 
 void PrintList::Legend(HDC dc) {
-  static const int entries[] = {CHANGED_LINES, ADDED_LINES, DELETED_LINES, FILE1_LINES, FILE2_LINES, NORMAL_LINES};
+  static const int entries[] = {CHANGED_LINES, ADDED_LINES, DELETED_LINES,
+                                FILE1_LINES,   FILE2_LINES, NORMAL_LINES};
   static const unsigned names[] = {IDS_CHANGEDTEXT, IDS_ADDEDTEXT, IDS_DELETEDTEXT,
                                    IDS_FILE1TEXT,   IDS_FILE2TEXT, IDS_NORMALTEXT};
   static const char *const defaults[] = {"Changed Text", "Added Text",  "Deleted Text",
@@ -278,8 +287,10 @@ void PrintMerge::PrintRows(HDC dc, int first, int y) {
 
 void PrintMerge::Legend(HDC dc) {
   static const int entries[] = {CHANGED_LINES, FILE1_LINES, FILE2_LINES, NORMAL_LINES, HIGHLIGHT};
-  static const unsigned names[] = {IDS_EDITEDTEXT, IDS_FILE1TEXT, IDS_FILE2TEXT, IDS_NORMALTEXT, IDS_BLOCKMARKER};
-  static const char *const defaults[] = {"Edited Text", "File 1 Text", "File 2 Text", "Normal Text", "Block Marker"};
+  static const unsigned names[] = {IDS_EDITEDTEXT, IDS_FILE1TEXT, IDS_FILE2TEXT, IDS_NORMALTEXT,
+                                   IDS_BLOCKMARKER};
+  static const char *const defaults[] = {"Edited Text", "File 1 Text", "File 2 Text", "Normal Text",
+                                         "Block Marker"};
   DrawLegend(dc, entries, names, defaults, 5);
 }
 
@@ -287,16 +298,14 @@ void DiffChild::CmPrint() {
   if (!ThePrinter()) return;
   std::string title = PrintTitle(label1_, label2_);
   std::unique_ptr<owl::Printout> p;
-  if (merge_)
-    p = std::make_unique<PrintMerge>(title, merge_->Model(), lineNumbers_);
+  if (merge_) p = std::make_unique<PrintMerge>(title, merge_->Model(), lineNumbers_);
   else if (viewMode_ == 0)
     p = std::make_unique<PrintList>(title, &pane1_->Model(), nullptr, lineNumbers_);
   else if (viewMode_ == 1)
     p = std::make_unique<PrintList>(title, &pane2_->Model(), nullptr, lineNumbers_);
   else if (viewMode_ == 2)
     p = std::make_unique<PrintList>(title, &combined_->Model(), nullptr, lineNumbers_);
-  else
-    p = std::make_unique<PrintList>(title, &pane1_->Model(), &pane2_->Model(), lineNumbers_);
+  else p = std::make_unique<PrintList>(title, &pane1_->Model(), &pane2_->Model(), lineNumbers_);
   ThePrinter()->Print(this, *p);
 }
 

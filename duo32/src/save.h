@@ -12,8 +12,8 @@
 // cannot be opened or a write fails. The fences are CommentBegin + " " +
 // string 1009 with the hunk's description + " " + CommentEnd + " " (1008 for
 // the end); the comments are written as they are, never as a format.
-int SaveDiffs(const ViewModel &rows, int paneKind, DLList &hunks, const char *path, const char *name1,
-              const char *name2);
+int SaveDiffs(const ViewModel &rows, int paneKind, DLList &hunks, const char *path,
+              const char *name1, const char *name2);
 
 // The mapping of every printout: the page shows a screen-sized area.
 class ScreenMapping {
@@ -44,7 +44,8 @@ class DuoPrintout : public owl::Printout {
   virtual bool Footer() const { return true; }
   virtual void PrintRows(HDC dc, int first, int y) = 0;
   virtual void Legend(HDC dc) {}
-  void DrawLegend(HDC dc, const int *entries, const unsigned *names, const char *const *defaults, int n);
+  void DrawLegend(HDC dc, const int *entries, const unsigned *names, const char *const *defaults,
+                  int n);
   void Header(HDC dc, int page);
   SIZE page_ = {0, 0};  // logical units
   SIZE device_ = {0, 0};
@@ -57,7 +58,8 @@ class DuoPrintout : public owl::Printout {
 // One pane, or the file-1 and file-2 panes side by side.
 class PrintList : public DuoPrintout {
  public:
-  PrintList(const std::string &title, const ViewModel *pane1, const ViewModel *pane2, bool lineNumbers);
+  PrintList(const std::string &title, const ViewModel *pane1, const ViewModel *pane2,
+            bool lineNumbers);
 
  protected:
   int Rows() const override;

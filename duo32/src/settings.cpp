@@ -65,12 +65,14 @@ const char *SettingName(unsigned id) {
 }
 
 int ProfileInt(unsigned section, unsigned key, int def) {
-  return static_cast<int>(GetPrivateProfileIntA(SettingName(section), SettingName(key), def, SettingsPath()));
+  return static_cast<int>(
+      GetPrivateProfileIntA(SettingName(section), SettingName(key), def, SettingsPath()));
 }
 
 int ProfileString(unsigned section, unsigned key, char *buf, unsigned size, const char *def) {
   if (!size) return 0;
-  DWORD n = GetPrivateProfileStringA(SettingName(section), SettingName(key), def, buf, size, SettingsPath());
+  DWORD n = GetPrivateProfileStringA(SettingName(section), SettingName(key), def, buf, size,
+                                     SettingsPath());
   buf[size - 1] = 0;
   return static_cast<int>(n < size ? n : size - 1);
 }
@@ -88,14 +90,14 @@ void ProfileWriteInt(unsigned section, unsigned key, int value) {
 // ---------------------------------------------------------------- colours
 
 COLORREF DefaultForeground(int i) {
-  static const COLORREF fg[6] = {RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 255),
-                                 RGB(128, 0, 0)};
+  static const COLORREF fg[6] = {RGB(0, 0, 0), RGB(0, 0, 0),   RGB(0, 0, 0),
+                                 RGB(0, 0, 0), RGB(0, 0, 255), RGB(128, 0, 0)};
   return i >= 0 && i < 6 ? fg[i] : RGB(0, 0, 0);
 }
 
 COLORREF DefaultBackground(int i) {
-  static const COLORREF bg[6] = {RGB(255, 255, 255), RGB(255, 255, 0), RGB(0, 255, 0), RGB(255, 0, 0),
-                                 RGB(192, 192, 192), RGB(192, 192, 192)};
+  static const COLORREF bg[6] = {RGB(255, 255, 255), RGB(255, 255, 0),   RGB(0, 255, 0),
+                                 RGB(255, 0, 0),     RGB(192, 192, 192), RGB(192, 192, 192)};
   return i >= 0 && i < 6 ? bg[i] : RGB(255, 255, 255);
 }
 
@@ -130,7 +132,8 @@ int LoadColour(int i) {
 
 void SaveColour(int i) {
   char b[40];
-  snprintf(b, sizeof b, "%ld,%ld", static_cast<long>(g_colours[i].fg), static_cast<long>(g_colours[i].bg));
+  snprintf(b, sizeof b, "%ld,%ld", static_cast<long>(g_colours[i].fg),
+           static_cast<long>(g_colours[i].bg));
   ProfileWrite(IDS_SEC_COLOURS, IDS_KEY_COLOUR0 + static_cast<unsigned>(i), b);
 }
 
@@ -148,6 +151,16 @@ void SaveColours() {
 // ---------------------------------------------------------------- font
 
 HFONT DisplayFont() { return g_font; }
+
+TEXTMETRICA DisplayMetrics() {
+  TEXTMETRICA tm = {};
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, DisplayFont());
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return tm;
+}
 int DisplayPointSize() { return g_pointSize; }
 
 void SetDisplayFont(HFONT font, int pointSize) {
@@ -196,8 +209,9 @@ void SaveDisplayFont(HFONT font, int pointSize) {
   if (!font || GetObjectA(font, sizeof lf, &lf) != sizeof lf) return;
   lf.lfFaceName[LF_FACESIZE - 1] = 0;
   char b[160];
-  snprintf(b, sizeof b, "%s,%d,%d,%d,%d,%d,%d,%d", lf.lfFaceName, static_cast<int>(lf.lfHeight), lf.lfItalic,
-           static_cast<int>(lf.lfWeight), lf.lfCharSet, lf.lfPitchAndFamily, static_cast<int>(lf.lfWidth), pointSize);
+  snprintf(b, sizeof b, "%s,%d,%d,%d,%d,%d,%d,%d", lf.lfFaceName, static_cast<int>(lf.lfHeight),
+           lf.lfItalic, static_cast<int>(lf.lfWeight), lf.lfCharSet, lf.lfPitchAndFamily,
+           static_cast<int>(lf.lfWidth), pointSize);
   ProfileWrite(IDS_SEC_FONTS, IDS_KEY_NORMALVIEW, b);
 }
 

@@ -9,40 +9,51 @@ namespace {
 constexpr UINT kTipTimer = 1000;
 constexpr UINT kTipDelay = 400;
 
-// The 8 by 8 dither of the button face and highlight, shared by the icon
-// buttons and made again when the system colours change.
-HBRUSH g_dither;
-COLORREF g_ditherFace, g_ditherHigh;
-
-HBRUSH Dither() {
-  COLORREF face = GetSysColor(COLOR_BTNFACE), high = GetSysColor(COLOR_BTNHIGHLIGHT);
-  if (g_dither && face == g_ditherFace && high == g_ditherHigh) return g_dither;
-  if (g_dither) DeleteObject(g_dither);
-  // A 24-bit 8 by 8 checkerboard as a pattern brush.
-  struct {
-    BITMAPINFOHEADER h;
-    uint8_t bits[8 * 8 * 4];
-  } dib = {};
-  dib.h.biSize = sizeof dib.h;
-  dib.h.biWidth = 8;
-  dib.h.biHeight = 8;
-  dib.h.biPlanes = 1;
-  dib.h.biBitCount = 32;
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) {
-      COLORREF c = ((x + y) & 1) ? high : face;
-      uint8_t *p = dib.bits + 4 * (y * 8 + x);
-      p[0] = GetBValue(c);
-      p[1] = GetGValue(c);
-      p[2] = GetRValue(c);
+// The 32 by 32 image of an icon resource from the resource's own bits, on
+// the face colour where its mask is set: for the 24-bit images this
+// program's icons have, without a round of drawing calls. Null for any
+// other image (the caller then draws the icon).
+std::unique_ptr<owl::Dib> IconGlyph(int id, COLORREF face) {
+  constexpr int kSize = 32;
+  HMODULE m = GetModuleHandleA(nullptr);
+  HRSRC g = FindResourceA(m, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+  HGLOBAL gd = g ? LoadResource(m, g) : nullptr;
+  auto *dir = gd ? static_cast<BYTE *>(LockResource(gd)) : nullptr;
+  if (!dir) return nullptr;
+  int iconId = LookupIconIdFromDirectoryEx(dir, TRUE, kSize, kSize, LR_DEFAULTCOLOR);
+  HRSRC r = iconId ? FindResourceA(m, MAKEINTRESOURCEA(iconId), MAKEINTRESOURCEA(3)) : nullptr;
+  HGLOBAL rd = r ? LoadResource(m, r) : nullptr;
+  auto *p = rd ? static_cast<const BYTE *>(LockResource(rd)) : nullptr;
+  size_t n = r ? SizeofResource(m, r) : 0;
+  BITMAPINFOHEADER bh;
+  if (!p || n < sizeof bh) return nullptr;
+  memcpy(&bh, p, sizeof bh);
+  if (bh.biSize < sizeof bh || bh.biSize > n || bh.biWidth != kSize || bh.biHeight != 2 * kSize ||
+      bh.biPlanes != 1 || bh.biBitCount != 24 || bh.biCompression != BI_RGB || bh.biClrUsed > 256)
+    return nullptr;
+  size_t rowBytes = (kSize * 3 + 3) & ~static_cast<size_t>(3), maskBytes = (kSize + 31) / 32 * 4;
+  size_t start = bh.biSize + bh.biClrUsed * sizeof(RGBQUAD);
+  if (n < start + (rowBytes + maskBytes) * kSize) return nullptr;
+  const BYTE *colours = p + start, *mask = colours + rowBytes * kSize;
+  auto dib = std::make_unique<owl::Dib>(kSize, kSize, 24);
+  if (!dib->IsOk()) return nullptr;
+  auto *out = static_cast<BYTE *>(dib->Bits());  // rows from the bottom, as the icon's
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const BYTE *c = colours + rowBytes * y + 3 * x;
+      BYTE *o = out + rowBytes * y + 3 * x;
+      if (mask[maskBytes * y + x / 8] & (0x80 >> (x % 8))) {
+        o[0] = GetBValue(face);
+        o[1] = GetGValue(face);
+        o[2] = GetRValue(face);
+      } else {
+        o[0] = c[0];
+        o[1] = c[1];
+        o[2] = c[2];
+      }
     }
-  g_dither = CreateDIBPatternBrushPt(&dib, DIB_RGB_COLORS);
-  g_ditherFace = face;
-  g_ditherHigh = high;
-  return g_dither;
+  return dib;
 }
-
-int g_iconGadgets;
 
 }  // namespace
 
@@ -161,7 +172,8 @@ LRESULT ZEBToolTip::EvPaint(WPARAM, LPARAM) {
     HGDIOBJ oldBmp = SelectObject(mem, mono);
     PatBlt(mem, 0, 0, c.right, c.bottom, WHITENESS);
     HBITMAP checker = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_DITHER));
-    HBRUSH pattern = checker ? CreatePatternBrush(checker) : static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    HBRUSH pattern =
+        checker ? CreatePatternBrush(checker) : static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
     HGDIOBJ oldBrush = SelectObject(mem, pattern);
     HGDIOBJ oldPen = SelectObject(mem, GetStockObject(NULL_PEN));
     Rectangle(mem, body.left, body.top, body.right + 1, body.bottom + 1);
@@ -187,8 +199,7 @@ LRESULT ZEBToolTip::EvPaint(WPARAM, LPARAM) {
   if (style_ == kStyleRound)
     RoundRect(h, body.left, body.top, body.right, body.bottom, (body.bottom - body.top) / 2,
               (body.bottom - body.top) / 2);
-  else
-    Rectangle(h, body.left, body.top, body.right, body.bottom);
+  else Rectangle(h, body.left, body.top, body.right, body.bottom);
   SelectObject(h, oldBrush);
   SelectObject(h, oldPen);
   DeleteObject(brush);
@@ -196,104 +207,92 @@ LRESULT ZEBToolTip::EvPaint(WPARAM, LPARAM) {
   HGDIOBJ oldFont = SelectObject(h, font_);
   SetBkMode(h, TRANSPARENT);
   SetTextColor(h, RGB(0, 0, 0));
-  DrawTextA(h, text_.c_str(), static_cast<int>(text_.size()), &body, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextA(h, text_.c_str(), static_cast<int>(text_.size()), &body,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(h, oldFont);
   return 0;
 }
 
 // ---------------------------------------------------------------- icon buttons
 
-ZEBIconButtonGadget::ZEBIconButtonGadget(int iconId, int commandId, Type type, bool enabled, State state, bool repeat)
-    : owl::ButtonGadget(iconId, commandId, type, enabled, state, repeat) {
-  ++g_iconGadgets;
-}
+ZEBIconButtonGadget::ZEBIconButtonGadget(int iconId, int commandId, Type type, bool enabled,
+                                         State state, bool repeat)
+    : owl::ButtonGadget(iconId, commandId, type, enabled, state, repeat) {}
 
 ZEBIconButtonGadget::~ZEBIconButtonGadget() {
   if (icon_) DestroyIcon(icon_);
-  if (--g_iconGadgets == 0 && g_dither) {
-    DeleteObject(g_dither);
-    g_dither = nullptr;
-  }
 }
 
 std::unique_ptr<owl::Dib> ZEBIconButtonGadget::GetGlyphDib() {
   if (!loaded_) {
-    icon_ = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(GetGlyphId()), IMAGE_ICON,
-                                          GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    icon_ = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(GetGlyphId()),
+                                          IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                          GetSystemMetrics(SM_CYICON), 0));
     loaded_ = true;
   }
   if (!icon_) return nullptr;  // a blank button, still working
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, 32, 32);
-  ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  RECT r = {0, 0, 32, 32};
-  HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-  FillRect(mem, &r, face);
-  DeleteObject(face);
-  DrawIconEx(mem, 0, 0, icon_, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0, nullptr, DI_NORMAL);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  auto dib = std::make_unique<owl::Dib>(bmp, 24);
-  DeleteObject(bmp);
-  if (!dib->IsOk()) return nullptr;
-  dib->MapUIColors();
-  return dib;
+  if (!glyph_ && GetSystemMetrics(SM_CXICON) == 32 && GetSystemMetrics(SM_CYICON) == 32) {
+    glyph_ = IconGlyph(GetGlyphId(), GetSysColor(COLOR_BTNFACE));
+    if (glyph_) glyph_->MapUIColors();
+  }
+  if (!glyph_) {
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 32, 32);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT r = {0, 0, 32, 32};
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    FillRect(mem, &r, face);
+    DeleteObject(face);
+    DrawIconEx(mem, 0, 0, icon_, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0,
+               nullptr, DI_NORMAL);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    auto dib = std::make_unique<owl::Dib>(bmp, 24);
+    DeleteObject(bmp);
+    if (!dib->IsOk()) return nullptr;
+    dib->MapUIColors();
+    glyph_ = std::move(dib);
+  }
+  return std::make_unique<owl::Dib>(*glyph_);
 }
 
 std::unique_ptr<owl::CelArray> ZEBIconButtonGadget::BuildCelArray() {
+  // The layer's cels (the latched one: the glyph on the dithered face; the
+  // indeterminate one) with a disabled cel of this program's look in place
+  // of the layer's embossed one.
+  std::unique_ptr<owl::CelArray> cels = owl::ButtonGadget::BuildCelArray();
   std::unique_ptr<owl::Dib> glyph = GetGlyphDib();
-  if (!glyph) return nullptr;
+  if (!cels || !glyph) return nullptr;
+  // Disabled: every other pixel of every other row, and the next pixel of
+  // the row below, in the face colour (the DIB's rows run from the bottom).
   int w = glyph->Width(), h = glyph->Height();
   COLORREF face = GetSysColor(COLOR_BTNFACE);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP cels = CreateCompatibleBitmap(screen, w * kCelsTotal, h);
-  ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(mem, cels);
-  for (int i = 0; i < kCelsTotal; ++i)
-    SetDIBitsToDevice(mem, i * w, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0, static_cast<UINT>(h),
-                      glyph->Bits(), glyph->Info(), DIB_RGB_COLORS);
-  // Disabled: every other pixel of every other row, and the next pixel of
-  // the row below, in the face colour.
+  size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~static_cast<size_t>(3);
+  auto *bits = static_cast<uint8_t *>(glyph->Bits());
+  auto set = [&](int x, int y) {
+    uint8_t *p = bits + stride * static_cast<size_t>(h - 1 - y) + 3 * static_cast<size_t>(x);
+    p[0] = GetBValue(face);
+    p[1] = GetGValue(face);
+    p[2] = GetRValue(face);
+  };
   for (int y = 0; y < h; y += 2)
     for (int x = 0; x < w; x += 2) {
-      SetPixelV(mem, kCelDisabled * w + x, y, face);
-      if (x + 1 < w && y + 1 < h) SetPixelV(mem, kCelDisabled * w + x + 1, y + 1, face);
+      set(x, y);
+      if (x + 1 < w && y + 1 < h) set(x + 1, y + 1);
     }
-  // Indeterminate: the layer's own look, from its cels.
-  if (std::unique_ptr<owl::CelArray> base = owl::ButtonGadget::BuildCelArray()) {
-    HDC bm = CreateCompatibleDC(mem);
-    HGDIOBJ bo = SelectObject(bm, base->GetHandle());
-    BitBlt(mem, kCelIndeterm * w, 0, w, h, bm, kCelIndeterm * base->CelSize().cx, 0, SRCCOPY);
-    SelectObject(bm, bo);
-    DeleteDC(bm);
-  }
-  // Latched: a mask of the face pixels, and the dither painted through it,
-  // so that only the background is dithered.
-  HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
-  HDC mdc = CreateCompatibleDC(mem);
-  HGDIOBJ mold = SelectObject(mdc, mask);
-  COLORREF oldBk = SetBkColor(mem, face);
-  BitBlt(mdc, 0, 0, w, h, mem, kCelDown * w, 0, SRCCOPY);  // face pixels white, the rest black
-  SetBkColor(mem, RGB(255, 255, 255));
-  COLORREF oldText = SetTextColor(mem, RGB(0, 0, 0));
-  HGDIOBJ oldBrush = SelectObject(mem, Dither());
-  BitBlt(mem, kCelDown * w, 0, w, h, mdc, 0, 0, 0x00E20746);  // DSPDxax
-  SelectObject(mem, oldBrush);
-  SetTextColor(mem, oldText);
-  SetBkColor(mem, oldBk);
-  SelectObject(mdc, mold);
-  DeleteDC(mdc);
-  DeleteObject(mask);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, cels->GetHandle());
+  SetDIBitsToDevice(mem, kCelDisabled * w, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
+                    static_cast<UINT>(h), glyph->Bits(), glyph->Info(), DIB_RGB_COLORS);
   SelectObject(mem, old);
   DeleteDC(mem);
-  return std::make_unique<owl::CelArray>(owl::Bitmap(cels), kCelsTotal);
+  return cels;
 }
 
 void ZEBIconButtonGadget::SysColorChange() {
-  Dither();  // made again for the new colours
+  glyph_.reset();  // drawn again in the new colours
   owl::ButtonGadget::SysColorChange();
 }
 

@@ -57,6 +57,8 @@ class ZEBIconButtonGadget : public owl::ButtonGadget {
  private:
   HICON icon_ = nullptr;
   bool loaded_ = false;
+  // The glyph as last drawn, until the system colours change.
+  std::unique_ptr<owl::Dib> glyph_;
 };
 
 class ZEBTipControlBar : public owl::ControlBar {

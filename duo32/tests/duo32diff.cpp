@@ -84,13 +84,15 @@ int main(int argc, char **argv) {
 
   DLList &hunks = diff.Hunks();
   printf("hunks %lu\n", static_cast<unsigned long>(hunks.Count()));
-  for (auto *h = static_cast<DiffHunk *>(hunks.First()); h; h = static_cast<DiffHunk *>(hunks.Next()))
+  for (auto *h = static_cast<DiffHunk *>(hunks.First()); h;
+       h = static_cast<DiffHunk *>(hunks.Next()))
     printf("%c %ld %ld %ld %ld %ld %ld\n", h->op, static_cast<long>(h->start1),
            static_cast<long>(h->count1), static_cast<long>(h->start2), static_cast<long>(h->count2),
            static_cast<long>(h->first1), static_cast<long>(h->first2));
   DLList &lines = diff.Lines();
   printf("lines %lu\n", static_cast<unsigned long>(lines.Count()));
-  for (auto *l = static_cast<DiffLine *>(lines.First()); l; l = static_cast<DiffLine *>(lines.Next())) {
+  for (auto *l = static_cast<DiffLine *>(lines.First()); l;
+       l = static_cast<DiffLine *>(lines.Next())) {
     printf("%ld %c %ld %ld|", static_cast<long>(l->side), l->op, static_cast<long>(l->line),
            static_cast<long>(l->hunk));
     fputs(l->text, stdout);

@@ -34,8 +34,8 @@ enum : unsigned { kCase = 1, kAllSpace = 2, kSpaceChange = 4 };
 
 // Lines that are alike under one option or another, and a few odd bytes
 // (a CR or a ^Z inside a line is an ordinary character).
-const char *const kPool[] = {"abc", "ABC", "a bc", "a  bc", "abc ", " abc", "a\tbc", "Abc  ",
-                             "x",   "y",   "",     " ",     "a\rb", "z\x1az", "X", "q q"};
+const char *const kPool[] = {"abc", "ABC", "a bc", "a  bc", "abc ", " abc",   "a\tbc", "Abc  ",
+                             "x",   "y",   "",     " ",     "a\rb", "z\x1az", "X",     "q q"};
 
 std::string LongLine() {
   // Long lines of a few kinds, so that some match and some do not.
@@ -61,9 +61,12 @@ Lines Edited(const Lines &a) {
   Lines b;
   for (const std::string &line : a) {
     switch (Below(10)) {
-      case 0: break;                                           // deleted
-      case 1: b.push_back(RandomLine()); break;                // changed
-      case 2: b.push_back(RandomLine()); b.push_back(line); break;  // inserted before
+      case 0: break;                             // deleted
+      case 1: b.push_back(RandomLine()); break;  // changed
+      case 2:
+        b.push_back(RandomLine());
+        b.push_back(line);
+        break;  // inserted before
       default: b.push_back(line);
     }
   }
@@ -110,8 +113,9 @@ size_t Lcs(const Lines &a, const Lines &b, unsigned opts) {
   std::vector<std::vector<size_t>> t(a.size() + 1, std::vector<size_t>(b.size() + 1, 0));
   for (size_t i = a.size(); i-- > 0;)
     for (size_t j = b.size(); j-- > 0;)
-      t[i][j] = Norm(a[i], opts) == Norm(b[j], opts) ? t[i + 1][j + 1] + 1
-                                                     : (t[i + 1][j] > t[i][j + 1] ? t[i + 1][j] : t[i][j + 1]);
+      t[i][j] = Norm(a[i], opts) == Norm(b[j], opts)
+                    ? t[i + 1][j + 1] + 1
+                    : (t[i + 1][j] > t[i][j + 1] ? t[i + 1][j] : t[i][j + 1]);
   return t[0][0];
 }
 
@@ -173,7 +177,8 @@ std::string Check(FileDiff &d, const Lines &a, const Lines &b, unsigned opts) {
     prevEnd2 = b2 + c2 - 1;
     changed += c1 + c2;
   }
-  for (; next1 <= static_cast<long>(a.size()); ++next1) rebuilt.push_back(a[next1 - 1]), exact.push_back(false);
+  for (; next1 <= static_cast<long>(a.size()); ++next1)
+    rebuilt.push_back(a[next1 - 1]), exact.push_back(false);
   if (rebuilt.size() != b.size()) return "the hunks applied to file 1 do not give file 2's length";
   for (size_t j = 0; j < b.size(); ++j)
     if (exact[j] ? rebuilt[j] != b[j] : Norm(rebuilt[j], opts) != Norm(b[j], opts))
@@ -190,7 +195,8 @@ std::string Check(FileDiff &d, const Lines &a, const Lines &b, unsigned opts) {
   size_t row = 0;
   long last2 = 0;
   std::vector<bool> seen1(hunks.size(), false), seen2(hunks.size(), false);
-  for (auto *l = static_cast<DiffLine *>(ll.First()); l; l = static_cast<DiffLine *>(ll.Next()), ++row) {
+  for (auto *l = static_cast<DiffLine *>(ll.First()); l;
+       l = static_cast<DiffLine *>(ll.Next()), ++row) {
     if (l->side == kSideCommon) {
       if (l->op != 'n' || l->hunk != -1) return "common row marks";
       if (l->line != static_cast<int32_t>(one.size()) + 1) return "common row number";
@@ -211,7 +217,8 @@ std::string Check(FileDiff &d, const Lines &a, const Lines &b, unsigned opts) {
       if (l->line <= last2 || l->line > static_cast<long>(b.size())) return "file-2 row number";
       last2 = l->line;
       if (b[static_cast<size_t>(l->line - 1)] != l->text) return "file-2 row text";
-      if (l->line < h.start2 || l->line >= h.start2 + h.count2) return "file-2 row outside its hunk";
+      if (l->line < h.start2 || l->line >= h.start2 + h.count2)
+        return "file-2 row outside its hunk";
     } else {
       return "row side";
     }
@@ -255,9 +262,11 @@ int main(int argc, char **argv) {
         fprintf(stderr, "options %u, pair %d (seed %lu): %s\n  file 1: %s\n  file 2: %s\n", opts, n,
                 static_cast<unsigned long>(seed), why.c_str(), Show(da).c_str(), Show(db).c_str());
         DLList &hl = d.Hunks();
-        for (auto *h = static_cast<DiffHunk *>(hl.First()); h; h = static_cast<DiffHunk *>(hl.Next()))
+        for (auto *h = static_cast<DiffHunk *>(hl.First()); h;
+             h = static_cast<DiffHunk *>(hl.Next()))
           fprintf(stderr, "  hunk %c %ld %ld %ld %ld\n", h->op, static_cast<long>(h->start1),
-                  static_cast<long>(h->count1), static_cast<long>(h->start2), static_cast<long>(h->count2));
+                  static_cast<long>(h->count1), static_cast<long>(h->start2),
+                  static_cast<long>(h->count2));
       }
     }
   }

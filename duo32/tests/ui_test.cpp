@@ -18,10 +18,10 @@
 #include "toolbar.h"
 
 // A check of a text that may be a temporary std::string.
-#define CHECK_S(a, b)                        \
-  do {                                       \
-    std::string s_ = (a);                    \
-    CHECK_EQ_STR(s_.c_str(), (b));           \
+#define CHECK_S(a, b)              \
+  do {                             \
+    std::string s_ = (a);          \
+    CHECK_EQ_STR(s_.c_str(), (b)); \
   } while (0)
 
 namespace {
@@ -79,10 +79,8 @@ std::string Merge(MergeModel &m) {
   for (int i = 0; i < m.Count(); ++i) {
     MergeLine *r = m.Row(i);
     if (i) s += ' ';
-    if (r->kind == kMergeMarker)
-      s += "[" + std::to_string(r->hunk) + "]";
-    else
-      s += std::string(r->line->text) + ":" + static_cast<char>('0' + r->kind);
+    if (r->kind == kMergeMarker) s += "[" + std::to_string(r->hunk) + "]";
+    else s += std::string(r->line->text) + ":" + static_cast<char>('0' + r->kind);
   }
   return s;
 }
@@ -97,7 +95,8 @@ void TestScanner() {
   } cases[] = {
       {"a b", false, 0, false, false, nullptr, nullptr, "a", "b"},
       {"-t1 |Old version| -t2 |New| a b", false, 0, false, false, "Old version", "New", "a", "b"},
-      {"-t1 \"Old version\" -t2 \"New\" a b", false, 0, false, false, "Old version", "New", "a", "b"},
+      {"-t1 \"Old version\" -t2 \"New\" a b", false, 0, false, false, "Old version", "New", "a",
+       "b"},
       {"|a||b| c", false, 0, false, false, nullptr, nullptr, "a|b", "c"},
       {"\"x\"\"y\" c", false, 0, false, false, nullptr, nullptr, "x\"y", "c"},
       {"a  b c", false, 0, false, false, nullptr, nullptr, "a b", "c"},
@@ -120,20 +119,24 @@ void TestScanner() {
   };
   for (auto &c : cases) {
     CommandLine r = ScanCommandLine(c.text);
-    bool ok = r.error == c.error && r.compareDialog == c.m && r.endOnFailure == c.n && r.deleteMode == c.del &&
-              r.haveTitle[0] == (c.t1 != nullptr) && r.haveTitle[1] == (c.t2 != nullptr) &&
-              (!c.t1 || r.title[0] == c.t1) && (!c.t2 || r.title[1] == c.t2) && r.haveFile[0] == (c.f1 != nullptr) &&
-              r.haveFile[1] == (c.f2 != nullptr) && (!c.f1 || r.file[0] == c.f1) && (!c.f2 || r.file[1] == c.f2);
+    bool ok = r.error == c.error && r.compareDialog == c.m && r.endOnFailure == c.n &&
+              r.deleteMode == c.del && r.haveTitle[0] == (c.t1 != nullptr) &&
+              r.haveTitle[1] == (c.t2 != nullptr) && (!c.t1 || r.title[0] == c.t1) &&
+              (!c.t2 || r.title[1] == c.t2) && r.haveFile[0] == (c.f1 != nullptr) &&
+              r.haveFile[1] == (c.f2 != nullptr) && (!c.f1 || r.file[0] == c.f1) &&
+              (!c.f2 || r.file[1] == c.f2);
     if (!ok) {
       char b[400];
-      snprintf(b, sizeof b, "scan \"%s\": error %d del %ld m %d n %d t1 \"%s\" t2 \"%s\" f1 \"%s\" f2 \"%s\"", c.text,
-               r.error, r.deleteMode, r.compareDialog, r.endOnFailure, r.title[0].c_str(), r.title[1].c_str(),
-               r.file[0].c_str(), r.file[1].c_str());
+      snprintf(b, sizeof b,
+               "scan \"%s\": error %d del %ld m %d n %d t1 \"%s\" t2 \"%s\" f1 \"%s\" f2 \"%s\"",
+               c.text, r.error, r.deleteMode, r.compareDialog, r.endOnFailure, r.title[0].c_str(),
+               r.title[1].c_str(), r.file[0].c_str(), r.file[1].c_str());
       check::fail(__FILE__, __LINE__, b);
     }
   }
   // The hand-over makes relative file words absolute, and keeps the rest.
-  CHECK_S(AbsoluteOperands("-t1 |T| a.txt C:\\x\\b.txt", "C:\\dir"), "-t1 |T| \"C:\\dir\\a.txt\" C:\\x\\b.txt");
+  CHECK_S(AbsoluteOperands("-t1 |T| a.txt C:\\x\\b.txt", "C:\\dir"),
+          "-t1 |T| \"C:\\dir\\a.txt\" C:\\x\\b.txt");
   CHECK_S(AbsoluteOperands("|x y| b", "C:\\d"), "\"C:\\d\\x y\" \"C:\\d\\b\"");
   CHECK_S(AbsoluteOperands("-m", "C:\\d"), "-m");
   CommandLine back = ScanCommandLine(AbsoluteOperands("|x y| b", "C:\\d"));
@@ -222,17 +225,28 @@ void TestPanes() {
     const char *pane[3];
   } cases[] = {
       // One 'c' hunk of 1 and 2 lines.
-      {"a\nb\nc\n", "a\nx\ny\nc\n", true,
+      {"a\nb\nc\n",
+       "a\nx\ny\nc\n",
+       true,
        {"a:0 b:1 -:6 c:0 | 1", "a:0 x:1 y:1 c:0 | 1", "a:0 b:4 x:5 y:5 c:0 | 1"}},
       {"a\nb\nc\n", "a\nx\ny\nc\n", false, {"b:1 -:6 | 0", "x:1 y:1 | 0", "b:4 x:5 y:5 | 0"}},
       // An 'a' hunk before the first line: a filler at row 0 in file 1's pane.
-      {"c\nd\n", "a\nb\nc\nd\n", true, {"-:6 -:6 c:0 d:0 | 0", "a:2 b:2 c:0 d:0 | 0", "a:5 b:5 c:0 d:0 | 0"}},
+      {"c\nd\n",
+       "a\nb\nc\nd\n",
+       true,
+       {"-:6 -:6 c:0 d:0 | 0", "a:2 b:2 c:0 d:0 | 0", "a:5 b:5 c:0 d:0 | 0"}},
       // A 'd' hunk at the end of file 1.
       {"a\nb\nc\n", "a\nb\n", true, {"a:0 b:0 c:3 | 2", "a:0 b:0 -:6 | 2", "a:0 b:0 c:4 | 2"}},
       // An 'a' hunk after line 2: anchored after the common line.
-      {"a\nb\nc\n", "a\nb\nn\nc\n", true, {"a:0 b:0 -:6 c:0 | 2", "a:0 b:0 n:2 c:0 | 2", "a:0 b:0 n:5 c:0 | 2"}},
+      {"a\nb\nc\n",
+       "a\nb\nn\nc\n",
+       true,
+       {"a:0 b:0 -:6 c:0 | 2", "a:0 b:0 n:2 c:0 | 2", "a:0 b:0 n:5 c:0 | 2"}},
       // Consecutive hunks with common lines hidden.
-      {"a\nb\nc\nd\ne\n", "a\nB\nc\nD\ne\n", false, {"b:1 d:1 | 0 1", "B:1 D:1 | 0 1", "b:4 B:5 d:4 D:5 | 0 2"}},
+      {"a\nb\nc\nd\ne\n",
+       "a\nB\nc\nD\ne\n",
+       false,
+       {"b:1 d:1 | 0 1", "B:1 D:1 | 0 1", "b:4 B:5 d:4 D:5 | 0 2"}},
   };
   for (auto &c : cases) {
     Pair p(c.a, c.b);
@@ -241,7 +255,8 @@ void TestPanes() {
       ViewModel m;
       m.Build(*p.diff, k, c.common);
       std::string got = Rows(m);
-      if (got != c.pane[k]) check::fail_str(__FILE__, __LINE__, "pane rows", got.c_str(), c.pane[k]);
+      if (got != c.pane[k])
+        check::fail_str(__FILE__, __LINE__, "pane rows", got.c_str(), c.pane[k]);
     }
   }
   // Property: the two file panes are equally long, common lines shown or not,
@@ -320,7 +335,9 @@ void TestMerge() {
     // Texts of the Edit Block dialog.
     struct E {
       const char *text, *rows;
-    } edits[] = {{"", "a:0 [0] :1 c:0"}, {"x\r\n", "a:0 [0] x:1 c:0"}, {"\r\n\r\n", "a:0 [0] :1 :1 c:0"},
+    } edits[] = {{"", "a:0 [0] :1 c:0"},
+                 {"x\r\n", "a:0 [0] x:1 c:0"},
+                 {"\r\n\r\n", "a:0 [0] :1 :1 c:0"},
                  {"p\r\nq\r\n", "a:0 [0] p:1 q:1 c:0"}};
     for (auto &e : edits) {
       m.EditBlock(0, e.text);
@@ -365,7 +382,8 @@ void TestSaveDiffs() {
       {kPaneFile1, true, "/*", "*/",
        "/* ***** Change line 1 [a] to line 1 [b]  BEGINS ***** */ \none\n"
        "/* ***** Change line 1 [a] to line 1 [b]  ENDS   ***** */ \ntwo\nthree\nfour\n"
-       "/* ***** Delete line 5 [a]  BEGINS ***** */ \nfive\n/* ***** Delete line 5 [a]  ENDS   ***** */ \nsix\n"},
+       "/* ***** Delete line 5 [a]  BEGINS ***** */ \nfive\n/* ***** Delete line 5 [a]  ENDS   "
+       "***** */ \nsix\n"},
       {kPaneFile2, true, "#", "",
        "# ***** Change line 1 [a] to line 1 [b]  BEGINS *****  \nONE\n"
        "# ***** Change line 1 [a] to line 1 [b]  ENDS   *****  \ntwo\nthree\n"
@@ -376,7 +394,8 @@ void TestSaveDiffs() {
        "%s%n ===== b ===== %d\nONE\n%s%n ***** Change line 1 [a] to line 1 [b]  ENDS   ***** %d \n"
        "%s%n ***** Add line 4 [b] after line 3 [a]  BEGINS ***** %d \nnew\n"
        "%s%n ***** Add line 4 [b] after line 3 [a]  ENDS   ***** %d \n"
-       "%s%n ***** Delete line 5 [a]  BEGINS ***** %d \nfive\n%s%n ***** Delete line 5 [a]  ENDS   ***** %d \n"},
+       "%s%n ***** Delete line 5 [a]  BEGINS ***** %d \nfive\n%s%n ***** Delete line 5 [a]  ENDS   "
+       "***** %d \n"},
   };
   for (auto &c : cases) {
     SetComments(c.cb, c.ce);
@@ -384,9 +403,11 @@ void TestSaveDiffs() {
     m.Build(*p.diff, c.kind, c.common);
     CHECK(SaveDiffs(m, c.kind, p.diff->Hunks(), Path("diffs.txt").c_str(), "a", "b"));
     std::string want;
-    for (const char *q = c.want; *q; ++q) want += *q == '\n' ? std::string("\r\n") : std::string(1, *q);
+    for (const char *q = c.want; *q; ++q)
+      want += *q == '\n' ? std::string("\r\n") : std::string(1, *q);
     std::string got = Read(Path("diffs.txt"));
-    if (got != want) check::fail_str(__FILE__, __LINE__, "saved differences", got.c_str(), want.c_str());
+    if (got != want)
+      check::fail_str(__FILE__, __LINE__, "saved differences", got.c_str(), want.c_str());
   }
   SetComments("/*", "*/");
   ViewModel m;
@@ -431,7 +452,8 @@ void TestPrint() {
   CHECK(find("[ a.txt : b.txt ]", 0) != std::string::npos);
   CHECK(find("Page: 3", 0) != std::string::npos && find("Page: 4", 0) == std::string::npos);
   size_t pos = 0;
-  for (const char *legend : {"Changed Text", "Added Text", "Deleted Text", "File 1 Text", "File 2 Text", "Normal Text"}) {
+  for (const char *legend : {"Changed Text", "Added Text", "Deleted Text", "File 1 Text",
+                             "File 2 Text", "Normal Text"}) {
     pos = find(legend, pos);
     CHECK(pos != std::string::npos);
   }
@@ -463,10 +485,10 @@ void TestPlaceTip() {
   struct Case {
     POINT p, want;
   } cases[] = {
-      {{640, 500}, {638, 516}},   // the middle: (x - 2, y + cursor/2)
-      {{1, 500}, {2, 516}},       // the left edge
+      {{640, 500}, {638, 516}},    // the middle: (x - 2, y + cursor/2)
+      {{1, 500}, {2, 516}},        // the left edge
       {{1275, 500}, {1218, 516}},  // the right edge: ends 2 before it
-      {{640, 1000}, {638, 974}},  // below the bottom: up by 42
+      {{640, 1000}, {638, 974}},   // below the bottom: up by 42
   };
   for (auto &c : cases) {
     POINT got = PlaceTip(c.p, size, screen, 32);
@@ -492,6 +514,36 @@ unsigned GdiHighWater() {
   }
   for (HBRUSH b : made) DeleteObject(b);
   return high;
+}
+
+// The glyph the icon button reads from the icon resource's bits is the icon
+// as DrawIconEx draws it on the face colour.
+void TestIconGlyph() {
+  for (int id : {CM_COMPARE, CM_SAVE, CM_MERGE, CM_HELPCONTENTS}) {
+    ZEBIconButtonGadget g(id, id, owl::ButtonGadget::kCommand);
+    std::unique_ptr<owl::Dib> glyph = g.GetGlyphDib();
+    CHECK(glyph && glyph->Width() == 32 && glyph->Height() == 32);
+    if (!glyph) continue;
+    HICON icon = static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), IMAGE_ICON, 32, 32, 0));
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 32, 32);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT r = {0, 0, 32, 32};
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    FillRect(mem, &r, face);
+    DeleteObject(face);
+    DrawIconEx(mem, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DestroyIcon(icon);
+    owl::Dib drawn(bmp, 24);
+    DeleteObject(bmp);
+    drawn.MapUIColors();
+    CHECK(drawn.IsOk() && !memcmp(drawn.Bits(), glyph->Bits(), 32 * 32 * 3));
+  }
 }
 
 // An icon button's cels are made again after each system colour change and
@@ -525,6 +577,7 @@ int main() {
   TestSaveDiffs();
   TestPrint();
   TestPlaceTip();
+  TestIconGlyph();
   TestIconCels();
   return CHECK_DONE();
 }

@@ -12,6 +12,7 @@
 // programs are ended when the steps end. tests/harness/README.md lists the
 // steps. Exit status: 0 every step passed, 1 a step failed, 2 a bad script.
 #include <windows.h>
+// after windows.h, whose types it uses
 #include <psapi.h>
 
 #include <algorithm>
@@ -37,7 +38,8 @@ void Flush() {
   size_t left = g_pending.size();
   while (left) {
     DWORD done = 0;
-    if (!WriteFile(g_out, p, static_cast<DWORD>(std::min<size_t>(left, 65536)), &done, nullptr) || !done)
+    if (!WriteFile(g_out, p, static_cast<DWORD>(std::min<size_t>(left, 65536)), &done, nullptr) ||
+        !done)
       break;
     p += done;
     left -= done;
@@ -180,12 +182,13 @@ std::string ClassOf(HWND h) {
 std::string TextOf(HWND h, DWORD wait = 0) {
   if (!wait) wait = std::min<DWORD>(g_stepTimeout, 5000);
   DWORD_PTR len = 0;
-  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, wait, &len)) return std::string();
+  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, wait, &len))
+    return std::string();
   if (len > kMaxText) len = kMaxText;
   std::wstring buf(len + 1, 0);
   DWORD_PTR got = 0;
-  if (!SendMessageTimeoutW(h, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(&buf[0]), SMTO_ABORTIFHUNG, wait,
-                           &got))
+  if (!SendMessageTimeoutW(h, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(&buf[0]),
+                           SMTO_ABORTIFHUNG, wait, &got))
     return std::string();
   buf.resize(std::min<size_t>(got, len));
   return Utf8(buf);
@@ -223,12 +226,14 @@ void DumpTree(HWND h, int depth, int budget) {
   char head[160];
   snprintf(head, sizeof head, "%s id=%ld %s%s (%ld,%ld %ldx%ld) ", Hex(h).c_str(),
            static_cast<long>(GetDlgCtrlID(h)), IsWindowVisible(h) ? "" : "hidden ",
-           IsWindowEnabled(h) ? "" : "disabled ", r.left, r.top, r.right - r.left, r.bottom - r.top);
+           IsWindowEnabled(h) ? "" : "disabled ", r.left, r.top, r.right - r.left,
+           r.bottom - r.top);
   std::string text = TextOf(h, 500);
   if (text.size() > 200) text = text.substr(0, 200) + "...";
   Line("| " + line + head + "\"" + Escape(ClassOf(h)) + "\" \"" + Escape(text) + "\"");
   if (depth >= 6 || budget <= 0) return;
-  for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) DumpTree(c, depth + 1, --budget);
+  for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    DumpTree(c, depth + 1, --budget);
 }
 
 // What was on the screen: every visible window of the programs with its
@@ -238,17 +243,17 @@ void DumpScreen() {
   for (auto &p : g_procs) {
     char b[160];
     if (p.ended)
-      snprintf(b, sizeof b, "| program %s (pid %lu) ended with status %lu", p.name.c_str(), p.pid, p.status);
-    else
-      snprintf(b, sizeof b, "| program %s (pid %lu) running", p.name.c_str(), p.pid);
+      snprintf(b, sizeof b, "| program %s (pid %lu) ended with status %lu", p.name.c_str(), p.pid,
+               p.status);
+    else snprintf(b, sizeof b, "| program %s (pid %lu) running", p.name.c_str(), p.pid);
     Line(b);
   }
   for (HWND h : TopLevels()) {
     if (!IsWindowVisible(h)) continue;
-    if (Ours(PidOf(h)))
-      DumpTree(h, 0, 200);
+    if (Ours(PidOf(h))) DumpTree(h, 0, 200);
     else if (PidOf(h) != GetCurrentProcessId())
-      Line("| other " + Hex(h) + " \"" + Escape(ClassOf(h)) + "\" \"" + Escape(TextOf(h, 300)) + "\"");
+      Line("| other " + Hex(h) + " \"" + Escape(ClassOf(h)) + "\" \"" + Escape(TextOf(h, 300)) +
+           "\"");
   }
 }
 
@@ -342,11 +347,27 @@ std::vector<std::string> Split(const std::string &line) {
           if (line[i] == '\\' && i + 1 < n) {
             char e = line[i + 1];
             switch (e) {
-              case 'n': word += '\n'; i += 2; continue;
-              case 'r': word += '\r'; i += 2; continue;
-              case 't': word += '\t'; i += 2; continue;
-              case '0': word += '\0'; i += 2; continue;
-              case '"': case '\\': word += e; i += 2; continue;
+              case 'n':
+                word += '\n';
+                i += 2;
+                continue;
+              case 'r':
+                word += '\r';
+                i += 2;
+                continue;
+              case 't':
+                word += '\t';
+                i += 2;
+                continue;
+              case '0':
+                word += '\0';
+                i += 2;
+                continue;
+              case '"':
+              case '\\':
+                word += e;
+                i += 2;
+                continue;
               case 'x':
                 if (i + 3 < n && hex(line[i + 2]) && hex(line[i + 3])) {
                   word += static_cast<char>(strtol(line.substr(i + 2, 2).c_str(), nullptr, 16));
@@ -393,9 +414,9 @@ long Number(const std::string &s, const char *what) {
 // of a listed key stays, and so does everything after "--" (or, with
 // leading, everything from the first word that is not an option on). A
 // repeated key keeps its last value; all holds every one in order.
-std::map<std::string, std::string> Options(Words &ws, std::initializer_list<const char *> keys,
-                                           bool leading = false,
-                                           std::vector<std::pair<std::string, std::string>> *all = nullptr) {
+std::map<std::string, std::string> Options(
+    Words &ws, std::initializer_list<const char *> keys, bool leading = false,
+    std::vector<std::pair<std::string, std::string>> *all = nullptr) {
   std::map<std::string, std::string> o;
   std::vector<std::string> rest;
   bool done = false;
@@ -448,7 +469,8 @@ HWND Resolve(const std::string &ref, bool mayBeGone = false) {
   }
   while (dot != std::string::npos) {
     size_t next = ref.find('.', dot + 1);
-    std::string part = ref.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
+    std::string part =
+        ref.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1);
     long id = Number(part, "control id");
     HWND found = nullptr;
     for (HWND c : Descendants(h))
@@ -472,24 +494,24 @@ struct Named {
 };
 
 const Named kMessages[] = {
-    {"WM_NULL", 0x0000},        {"WM_CLOSE", 0x0010},         {"WM_QUIT", 0x0012},
-    {"WM_SETFOCUS", 0x0007},    {"WM_KILLFOCUS", 0x0008},     {"WM_ENABLE", 0x000A},
-    {"WM_SETTEXT", 0x000C},     {"WM_PAINT", 0x000F},         {"WM_SIZE", 0x0005},
-    {"WM_MOVE", 0x0003},        {"WM_ACTIVATE", 0x0006},      {"WM_SETFONT", 0x0030},
-    {"WM_SYSCOLORCHANGE", 0x0015}, {"WM_CANCELMODE", 0x001F}, {"WM_KEYDOWN", 0x0100},
-    {"WM_KEYUP", 0x0101},       {"WM_CHAR", 0x0102},          {"WM_SYSKEYDOWN", 0x0104},
-    {"WM_COMMAND", 0x0111},     {"WM_SYSCOMMAND", 0x0112},    {"WM_TIMER", 0x0113},
-    {"WM_HSCROLL", 0x0114},     {"WM_VSCROLL", 0x0115},       {"WM_MOUSEMOVE", 0x0200},
-    {"WM_LBUTTONDOWN", 0x0201}, {"WM_LBUTTONUP", 0x0202},     {"WM_LBUTTONDBLCLK", 0x0203},
-    {"WM_RBUTTONDOWN", 0x0204}, {"WM_RBUTTONUP", 0x0205},     {"WM_CAPTURECHANGED", 0x0215},
-    {"WM_MDIACTIVATE", 0x0222}, {"WM_MDIMAXIMIZE", 0x0225},   {"WM_DROPFILES", 0x0233},
-    {"WM_MENUSELECT", 0x011F},  {"WM_INITMENUPOPUP", 0x0117}, {"WM_EXITMENULOOP", 0x0212},
-    {"WM_MOUSELEAVE", 0x02A3},  {"WM_SETCURSOR", 0x0020},     {"WM_GETMINMAXINFO", 0x0024},
-    {"LB_GETITEMHEIGHT", 0x01A1}, {"LB_GETSELCOUNT", 0x0190}, {"LB_GETSEL", 0x0187},
-    {"WM_USER", 0x0400},        {"LB_GETCOUNT", 0x018B},      {"LB_GETCURSEL", 0x0188},
-    {"LB_SETCURSEL", 0x0186},   {"LB_GETTOPINDEX", 0x018E},   {"LB_SETTOPINDEX", 0x0197},
-    {"CB_GETCOUNT", 0x0146},    {"CB_GETCURSEL", 0x0147},     {"CB_SETCURSEL", 0x014E},
-    {"BM_GETCHECK", 0x00F0},    {"BM_CLICK", 0x00F5},         {"EM_SETSEL", 0x00B1},
+    {"WM_NULL", 0x0000},           {"WM_CLOSE", 0x0010},         {"WM_QUIT", 0x0012},
+    {"WM_SETFOCUS", 0x0007},       {"WM_KILLFOCUS", 0x0008},     {"WM_ENABLE", 0x000A},
+    {"WM_SETTEXT", 0x000C},        {"WM_PAINT", 0x000F},         {"WM_SIZE", 0x0005},
+    {"WM_MOVE", 0x0003},           {"WM_ACTIVATE", 0x0006},      {"WM_SETFONT", 0x0030},
+    {"WM_SYSCOLORCHANGE", 0x0015}, {"WM_CANCELMODE", 0x001F},    {"WM_KEYDOWN", 0x0100},
+    {"WM_KEYUP", 0x0101},          {"WM_CHAR", 0x0102},          {"WM_SYSKEYDOWN", 0x0104},
+    {"WM_COMMAND", 0x0111},        {"WM_SYSCOMMAND", 0x0112},    {"WM_TIMER", 0x0113},
+    {"WM_HSCROLL", 0x0114},        {"WM_VSCROLL", 0x0115},       {"WM_MOUSEMOVE", 0x0200},
+    {"WM_LBUTTONDOWN", 0x0201},    {"WM_LBUTTONUP", 0x0202},     {"WM_LBUTTONDBLCLK", 0x0203},
+    {"WM_RBUTTONDOWN", 0x0204},    {"WM_RBUTTONUP", 0x0205},     {"WM_CAPTURECHANGED", 0x0215},
+    {"WM_MDIACTIVATE", 0x0222},    {"WM_MDIMAXIMIZE", 0x0225},   {"WM_DROPFILES", 0x0233},
+    {"WM_MENUSELECT", 0x011F},     {"WM_INITMENUPOPUP", 0x0117}, {"WM_EXITMENULOOP", 0x0212},
+    {"WM_MOUSELEAVE", 0x02A3},     {"WM_SETCURSOR", 0x0020},     {"WM_GETMINMAXINFO", 0x0024},
+    {"LB_GETITEMHEIGHT", 0x01A1},  {"LB_GETSELCOUNT", 0x0190},   {"LB_GETSEL", 0x0187},
+    {"WM_USER", 0x0400},           {"LB_GETCOUNT", 0x018B},      {"LB_GETCURSEL", 0x0188},
+    {"LB_SETCURSEL", 0x0186},      {"LB_GETTOPINDEX", 0x018E},   {"LB_SETTOPINDEX", 0x0197},
+    {"CB_GETCOUNT", 0x0146},       {"CB_GETCURSEL", 0x0147},     {"CB_SETCURSEL", 0x014E},
+    {"BM_GETCHECK", 0x00F0},       {"BM_CLICK", 0x00F5},         {"EM_SETSEL", 0x00B1},
 };
 
 UINT MessageNumber(const std::string &s) {
@@ -500,13 +522,13 @@ UINT MessageNumber(const std::string &s) {
 }
 
 const Named kKeys[] = {
-    {"Back", VK_BACK},       {"Backspace", VK_BACK}, {"Tab", VK_TAB},        {"Return", VK_RETURN},
-    {"Enter", VK_RETURN},    {"Shift", VK_SHIFT},    {"Ctrl", VK_CONTROL},   {"Control", VK_CONTROL},
-    {"Alt", VK_MENU},        {"Menu", VK_MENU},      {"Pause", VK_PAUSE},    {"Escape", VK_ESCAPE},
-    {"Esc", VK_ESCAPE},      {"Space", VK_SPACE},    {"PageUp", VK_PRIOR},   {"Prior", VK_PRIOR},
-    {"PageDown", VK_NEXT},   {"Next", VK_NEXT},      {"End", VK_END},        {"Home", VK_HOME},
-    {"Left", VK_LEFT},       {"Up", VK_UP},          {"Right", VK_RIGHT},    {"Down", VK_DOWN},
-    {"Insert", VK_INSERT},   {"Delete", VK_DELETE},  {"Del", VK_DELETE},     {"Apps", VK_APPS},
+    {"Back", VK_BACK},     {"Backspace", VK_BACK}, {"Tab", VK_TAB},      {"Return", VK_RETURN},
+    {"Enter", VK_RETURN},  {"Shift", VK_SHIFT},    {"Ctrl", VK_CONTROL}, {"Control", VK_CONTROL},
+    {"Alt", VK_MENU},      {"Menu", VK_MENU},      {"Pause", VK_PAUSE},  {"Escape", VK_ESCAPE},
+    {"Esc", VK_ESCAPE},    {"Space", VK_SPACE},    {"PageUp", VK_PRIOR}, {"Prior", VK_PRIOR},
+    {"PageDown", VK_NEXT}, {"Next", VK_NEXT},      {"End", VK_END},      {"Home", VK_HOME},
+    {"Left", VK_LEFT},     {"Up", VK_UP},          {"Right", VK_RIGHT},  {"Down", VK_DOWN},
+    {"Insert", VK_INSERT}, {"Delete", VK_DELETE},  {"Del", VK_DELETE},   {"Apps", VK_APPS},
 };
 
 UINT KeyNumber(const std::string &s) {
@@ -524,9 +546,17 @@ UINT KeyNumber(const std::string &s) {
 
 bool ExtendedKey(UINT vk) {
   switch (vk) {
-    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_LEFT: case VK_UP:
-    case VK_RIGHT: case VK_DOWN: case VK_INSERT: case VK_DELETE: case VK_APPS:
-      return true;
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_APPS: return true;
   }
   return false;
 }
@@ -539,7 +569,8 @@ DWORD_PTR Send(HWND h, UINT msg, WPARAM w, LPARAM l) {
 }
 
 void Post(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  if (!PostMessageW(h, msg, w, l)) Die("PostMessage failed (" + std::to_string(GetLastError()) + ")");
+  if (!PostMessageW(h, msg, w, l))
+    Die("PostMessage failed (" + std::to_string(GetLastError()) + ")");
 }
 
 void InstallHook(DWORD tid) {
@@ -557,7 +588,9 @@ std::string HookRequest(HWND h, int op) {
   LPARAM tag = static_cast<LPARAM>((++g_sequence << 4) | static_cast<unsigned>(op));
   g_replied = false;
   Post(h, g_hookMessage, reinterpret_cast<WPARAM>(g_reply), tag);
-  if (!WaitFor(g_stepTimeout, [&] { return g_replied && g_replyTag == static_cast<ULONG_PTR>(tag); }, false))
+  if (!WaitFor(
+          g_stepTimeout, [&] { return g_replied && g_replyTag == static_cast<ULONG_PTR>(tag); },
+          false))
     Die("the window's thread took no message within " + std::to_string(g_stepTimeout) + " ms");
   return g_replyData;
 }
@@ -581,11 +614,12 @@ void SendReal(std::vector<INPUT> in) {
     in.push_back(k);
   }
   g_replied = false;
-  if (SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT)) != in.size()) Die("SendInput failed");
+  if (SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT)) != in.size())
+    Die("SendInput failed");
   ULONG_PTR tag = (seq << 4) | kHookMarker;
-  if (!mark)
-    Pump(100);
-  else if (!WaitFor(g_stepTimeout, [&] { return g_replied && g_replyTag == tag; }, false))
+  if (!mark) Pump(100);
+  else if (!WaitFor(
+               g_stepTimeout, [&] { return g_replied && g_replyTag == tag; }, false))
     Die("the program took no input within " + std::to_string(g_stepTimeout) + " ms");
 }
 
@@ -615,15 +649,18 @@ std::wstring QuoteArg(const std::wstring &a) {
 
 HANDLE OpenStd(const std::string &path, bool write) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-  HANDLE h = CreateFileW(Wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         &sa, write ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileW(Wide(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                         write ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) Die("cannot open " + path);
   return h;
 }
 
 void StepStart(Words &ws, Step &) {
   std::vector<std::pair<std::string, std::string>> all;
-  auto o = Options(ws, {"name", "dir", "env", "clearenv", "stdin", "stdout", "stderr", "cmdline", "show"}, true, &all);
+  auto o = Options(
+      ws, {"name", "dir", "env", "clearenv", "stdin", "stdout", "stderr", "cmdline", "show"}, true,
+      &all);
   if (ws.More() && ws.Peek() == "--") ++ws.i;
   std::wstring cmd;
   if (o.count("cmdline")) {
@@ -635,7 +672,9 @@ void StepStart(Words &ws, Step &) {
     }
   }
   if (cmd.empty()) Die("start: no command");
-  std::string name = o.count("name") ? o["name"] : g_procs.empty() ? "main" : "p" + std::to_string(g_procs.size());
+  std::string name = o.count("name")   ? o["name"]
+                     : g_procs.empty() ? "main"
+                                       : "p" + std::to_string(g_procs.size());
   if (FindProc(name)) Die("a program named " + name + " was started already");
 
   // The environment block: the driver's own (unless clearenv) with the
@@ -651,10 +690,12 @@ void StepStart(Words &ws, Step &) {
     std::wstring we = Wide(kv.second);
     size_t eq = we.find(L'=', 1);
     std::wstring key = we.substr(0, eq);
-    env.erase(std::remove_if(env.begin(), env.end(), [&](const std::wstring &x) {
-      size_t xe = x.find(L'=', 1);
-      return !_wcsicmp(x.substr(0, xe).c_str(), key.c_str());
-    }), env.end());
+    env.erase(std::remove_if(env.begin(), env.end(),
+                             [&](const std::wstring &x) {
+                               size_t xe = x.find(L'=', 1);
+                               return !_wcsicmp(x.substr(0, xe).c_str(), key.c_str());
+                             }),
+              env.end());
     if (eq != std::wstring::npos) env.push_back(we);
   }
   std::sort(env.begin(), env.end(), [](const std::wstring &a, const std::wstring &b) {
@@ -687,8 +728,8 @@ void StepStart(Words &ws, Step &) {
   std::wstring dir = o.count("dir") ? Wide(o["dir"]) : std::wstring();
   LARGE_INTEGER started;
   QueryPerformanceCounter(&started);
-  BOOL ok = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, inherit, CREATE_UNICODE_ENVIRONMENT, &block[0],
-                           dir.empty() ? nullptr : dir.c_str(), &si, &pi);
+  BOOL ok = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, inherit, CREATE_UNICODE_ENVIRONMENT,
+                           &block[0], dir.empty() ? nullptr : dir.c_str(), &si, &pi);
   DWORD err = GetLastError();
   for (HANDLE h : std3)
     if (h) CloseHandle(h);
@@ -757,10 +798,12 @@ Selector ReadSelector(std::map<std::string, std::string> &o) {
 }
 
 void Bind(const std::string &name, HWND h) {
-  if (name.empty() || name[0] == '$' || name.find('.') != std::string::npos) Die("bad window name " + name);
+  if (name.empty() || name[0] == '$' || name.find('.') != std::string::npos)
+    Die("bad window name " + name);
   g_names[name] = h;
   if (IsDialog(h)) g_expected.insert(h);
-  Line("| $" + name + " = " + Hex(h) + " \"" + Escape(ClassOf(h)) + "\" \"" + Escape(TextOf(h)) + "\"");
+  Line("| $" + name + " = " + Hex(h) + " \"" + Escape(ClassOf(h)) + "\" \"" + Escape(TextOf(h)) +
+       "\"");
 }
 
 void Lost(const Selector &) {
@@ -772,16 +815,20 @@ void Lost(const Selector &) {
 
 void StepFind(Words &ws, Step &) {
   std::string name = ws.Next("name");
-  auto o = Options(ws, {"class", "title", "title~", "text~", "id", "parent", "proc", "any", "hidden", "timeout"});
+  auto o = Options(ws, {"class", "title", "title~", "text~", "id", "parent", "proc", "any",
+                        "hidden", "timeout"});
   Selector s = ReadSelector(o);
   HWND found = nullptr;
   // A dialog looked for is expected: the box check does not see it.
   bool dialogWanted = !s.cls.empty() && s.cls == "#32770";
-  if (!WaitFor(TimeoutOf(o), [&] {
-        found = Search(s);
-        if (!found && !s.any && !s.parent) Lost(s);
-        return found != nullptr;
-      }, !dialogWanted))
+  if (!WaitFor(
+          TimeoutOf(o),
+          [&] {
+            found = Search(s);
+            if (!found && !s.any && !s.parent) Lost(s);
+            return found != nullptr;
+          },
+          !dialogWanted))
     Die("no such window within " + std::to_string(TimeoutOf(o)) + " ms");
   Bind(name, found);
 }
@@ -793,11 +840,14 @@ void StepBox(Words &ws, Step &st) {
   s.cls = "#32770";
   s.unbound = true;
   HWND found = nullptr;
-  if (!WaitFor(TimeoutOf(o), [&] {
-        found = Search(s);
-        if (!found) Lost(s);
-        return found != nullptr;
-      }, false))
+  if (!WaitFor(
+          TimeoutOf(o),
+          [&] {
+            found = Search(s);
+            if (!found) Lost(s);
+            return found != nullptr;
+          },
+          false))
     Die("no box within " + std::to_string(TimeoutOf(o)) + " ms");
   Bind(name, found);
   st.values.push_back(TextOf(found));
@@ -809,7 +859,8 @@ void StepBox(Words &ws, Step &st) {
     if (cls == "Static" && !t.empty()) st.values.push_back(t);
     if (cls == "Button") {
       LONG style = GetWindowLongW(c, GWL_STYLE) & 15;
-      if (style <= BS_DEFPUSHBUTTON) buttons += (buttons.empty() ? "" : " ") + std::string("[") + t + "]";
+      if (style <= BS_DEFPUSHBUTTON)
+        buttons += (buttons.empty() ? "" : " ") + std::string("[") + t + "]";
     }
   }
   st.values.push_back(buttons);
@@ -835,7 +886,8 @@ void StepPress(Words &ws, Step &) {
     bool numeric = !which.empty() && !*end;
     for (HWND c : Descendants(w)) {
       if (ClassOf(c) != "Button") continue;
-      if (numeric ? GetDlgCtrlID(c) == id : !lstrcmpiA(StripAmp(TextOf(c)).c_str(), StripAmp(which).c_str())) {
+      if (numeric ? GetDlgCtrlID(c) == id
+                  : !lstrcmpiA(StripAmp(TextOf(c)).c_str(), StripAmp(which).c_str())) {
         button = c;
         break;
       }
@@ -877,10 +929,8 @@ void StepMessage(Words &ws, Step &st, bool send) {
   };
   WPARAM w = param("wParam");
   LPARAM l = static_cast<LPARAM>(param("lParam"));
-  if (send)
-    st.values.push_back(std::to_string(static_cast<long>(Send(h, msg, w, l))));
-  else
-    Post(h, msg, w, l);
+  if (send) st.values.push_back(std::to_string(static_cast<long>(Send(h, msg, w, l))));
+  else Post(h, msg, w, l);
 }
 
 HWND FocusTarget(Words &ws) {
@@ -906,7 +956,8 @@ void StepKey(Words &ws, Step &) {
     UINT vk = KeyNumber(k);
     LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, 0)) << 16;
     if (ExtendedKey(vk)) scan |= 1 << 24;
-    UINT down = vk == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN, up = vk == VK_MENU ? WM_SYSKEYUP : WM_KEYUP;
+    UINT down = vk == VK_MENU ? WM_SYSKEYDOWN : WM_KEYDOWN,
+         up = vk == VK_MENU ? WM_SYSKEYUP : WM_KEYUP;
     if (only != 2) Post(h, down, vk, 1 | scan);
     if (only != 1) Post(h, up, vk, static_cast<LPARAM>(1 | scan | 0xC0000000u));
   }
@@ -941,7 +992,8 @@ void StepInput(Words &ws, Step &) {
     size_t start = 0;
     for (;;) {
       size_t plus = spec.find('+', start + 1);
-      keys.push_back(static_cast<WORD>(KeyNumber(spec.substr(start, plus == std::string::npos ? plus : plus - start))));
+      keys.push_back(static_cast<WORD>(
+          KeyNumber(spec.substr(start, plus == std::string::npos ? plus : plus - start))));
       if (plus == std::string::npos) break;
       start = plus + 1;
     }
@@ -1065,7 +1117,8 @@ void StepMouse(Words &ws, Step &) {
     i.mi.dwFlags = flags;
     in.push_back(i);
   };
-  static const DWORD downs[] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_MIDDLEDOWN};
+  static const DWORD downs[] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_RIGHTDOWN,
+                                MOUSEEVENTF_MIDDLEDOWN};
   static const DWORD ups[] = {MOUSEEVENTF_LEFTUP, MOUSEEVENTF_RIGHTUP, MOUSEEVENTF_MIDDLEUP};
   if (m.action == "move") return;
   if (m.shift) key(VK_SHIFT, false);
@@ -1092,7 +1145,8 @@ void StepState(Words &ws, Step &st) {
   HWND h = Resolve(ws.Next("window"));
   std::string s = IsWindowEnabled(h) ? "enabled" : "disabled";
   s += IsWindowVisible(h) ? " visible" : " hidden";
-  if (ClassOf(h) == "Button") s += " checked=" + std::to_string(static_cast<long>(Send(h, BM_GETCHECK, 0, 0)));
+  if (ClassOf(h) == "Button")
+    s += " checked=" + std::to_string(static_cast<long>(Send(h, BM_GETCHECK, 0, 0)));
   GUITHREADINFO gi = {};
   gi.cbSize = sizeof gi;
   if (GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &gi)) {
@@ -1112,14 +1166,15 @@ void StepRect(Words &ws, Step &st) {
   POINT o = {0, 0};
   ClientToScreen(h, &o);
   char b[160];
-  snprintf(b, sizeof b, "%ld %ld %ld %ld %ld %ld %ld %ld", r.left, r.top, r.right - r.left, r.bottom - r.top, o.x,
-           o.y, c.right, c.bottom);
+  snprintf(b, sizeof b, "%ld %ld %ld %ld %ld %ld %ld %ld", r.left, r.top, r.right - r.left,
+           r.bottom - r.top, o.x, o.y, c.right, c.bottom);
   st.values.push_back(b);
 }
 
 bool IsCombo(HWND h) {
   std::string c = ClassOf(h);
-  return !lstrcmpiA(c.c_str(), "ComboBox") || (GetWindowLongW(h, GWL_STYLE) & 0x3) != 0 && c == "ComboLBox";
+  return !lstrcmpiA(c.c_str(), "ComboBox") ||
+         (GetWindowLongW(h, GWL_STYLE) & 0x3) != 0 && c == "ComboLBox";
 }
 
 // The items of a list or combo box: its strings (the wide messages, which
@@ -1129,8 +1184,9 @@ void StepList(Words &ws, Step &st) {
   HWND h = Resolve(ws.Next("window"));
   bool combo = !lstrcmpiA(ClassOf(h).c_str(), "ComboBox");
   LONG style = GetWindowLongW(h, GWL_STYLE);
-  bool strings = combo ? !(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS)
-                       : !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
+  bool strings =
+      combo ? !(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS)
+            : !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
   long n = static_cast<long>(Send(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
   size_t total = 0;
   for (long i = 0; i < n && total < kMaxText; ++i) {
@@ -1139,7 +1195,8 @@ void StepList(Words &ws, Step &st) {
       st.values.push_back(Hex(reinterpret_cast<void *>(d)));
       continue;
     }
-    long len = static_cast<long>(Send(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
+    long len = static_cast<long>(
+        Send(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
     if (len < 0) len = 0;
     if (static_cast<size_t>(len) > kMaxText) len = kMaxText;
     std::wstring b(static_cast<size_t>(len) + 1, 0);
@@ -1157,13 +1214,15 @@ void StepList(Words &ws, Step &st) {
 void StepCount(Words &ws, Step &st) {
   HWND h = Resolve(ws.Next("window"));
   bool combo = !lstrcmpiA(ClassOf(h).c_str(), "ComboBox");
-  st.values.push_back(std::to_string(static_cast<long>(Send(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0))));
+  st.values.push_back(
+      std::to_string(static_cast<long>(Send(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0))));
 }
 
 void StepSel(Words &ws, Step &st) {
   HWND h = Resolve(ws.Next("window"));
   bool combo = !lstrcmpiA(ClassOf(h).c_str(), "ComboBox");
-  st.values.push_back(std::to_string(static_cast<long>(Send(h, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0))));
+  st.values.push_back(
+      std::to_string(static_cast<long>(Send(h, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0))));
 }
 
 void StepTop(Words &ws, Step &st) {
@@ -1194,8 +1253,9 @@ void StepMenu(Words &ws, Step &st, bool system) {
     f.push_back(line.substr(a));
     int depth = atoi(f[0].c_str());
     std::string flags = f[2];
-    std::string state = flags.find('s') != std::string::npos ? "separator"
-                        : flags.find('g') != std::string::npos ? "disabled" : "enabled";
+    std::string state = flags.find('s') != std::string::npos   ? "separator"
+                        : flags.find('g') != std::string::npos ? "disabled"
+                                                               : "enabled";
     if (flags.find('c') != std::string::npos) state += " checked";
     if (flags.find('p') != std::string::npos) state += " popup";
     if (want >= 0) {
@@ -1206,14 +1266,17 @@ void StepMenu(Words &ws, Step &st, bool system) {
       }
       continue;
     }
-    st.values.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + f[1] + " " + state + " " + f[3]);
+    st.values.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + f[1] + " " + state +
+                        " " + f[3]);
   }
   if (want >= 0 && !found) Die("no menu item " + std::to_string(want));
 }
 
 void StepClip(Words &ws, Step &st) {
   std::string what = ws.More() ? ws.Next("what") : "text";
-  if (!WaitFor(g_stepTimeout, [] { return OpenClipboard(g_reply) != 0; }, false)) Die("the clipboard stays busy");
+  if (!WaitFor(
+          g_stepTimeout, [] { return OpenClipboard(g_reply) != 0; }, false))
+    Die("the clipboard stays busy");
   struct Closer {
     ~Closer() { CloseClipboard(); }
   } closer;
@@ -1273,18 +1336,24 @@ void StepQuery(Words &ws, Step &st) {
   g_replied = false;
   DWORD_PTR r = 0;
   DWORD limit = TimeoutOf(o);
-  if (!SendMessageTimeoutW(h, msg, reinterpret_cast<WPARAM>(g_reply), l, SMTO_ABORTIFHUNG, limit, &r))
+  if (!SendMessageTimeoutW(h, msg, reinterpret_cast<WPARAM>(g_reply), l, SMTO_ABORTIFHUNG, limit,
+                           &r))
     Die("no answer to " + name + " within " + std::to_string(limit) + " ms");
-  if (!WaitFor(limit, [] { return g_replied; }, false)) Die("no WM_COPYDATA answer to " + name);
+  if (!WaitFor(
+          limit, [] { return g_replied; }, false))
+    Die("no WM_COPYDATA answer to " + name);
   if (o.count("out")) {
-    HANDLE f = CreateFileW(Wide(o["out"]).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE f =
+        CreateFileW(Wide(o["out"]).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD done = 0;
-    if (f == INVALID_HANDLE_VALUE || !WriteFile(f, g_replyData.data(), static_cast<DWORD>(g_replyData.size()), &done, nullptr))
+    if (f == INVALID_HANDLE_VALUE ||
+        !WriteFile(f, g_replyData.data(), static_cast<DWORD>(g_replyData.size()), &done, nullptr))
       Die("cannot write " + o["out"]);
     CloseHandle(f);
   }
   st.values.push_back("data=" + std::to_string(static_cast<unsigned long>(g_replyTag)) +
-                      " size=" + std::to_string(g_replyData.size()) + " result=" + std::to_string(static_cast<long>(r)));
+                      " size=" + std::to_string(g_replyData.size()) +
+                      " result=" + std::to_string(static_cast<long>(r)));
   if (o.count("hex")) {
     std::string hx;
     for (unsigned char c : g_replyData) {
@@ -1336,7 +1405,8 @@ double MsSince(const LARGE_INTEGER &t0) {
   LARGE_INTEGER now, freq;
   QueryPerformanceCounter(&now);
   QueryPerformanceFrequency(&freq);
-  return static_cast<double>(now.QuadPart - t0.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
+  return static_cast<double>(now.QuadPart - t0.QuadPart) * 1000.0 /
+         static_cast<double>(freq.QuadPart);
 }
 
 // Whether the program has, for each id, a window of that control id that is
@@ -1349,7 +1419,8 @@ bool Painted(const Proc &p, const std::vector<long> &ids) {
     for (HWND h : Descendants(top)) {
       long id = GetDlgCtrlID(h);
       for (size_t k = 0; k < ids.size(); ++k) {
-        if (seen[k] || ids[k] != id || !IsWindowVisible(h) || GetUpdateRect(h, nullptr, FALSE)) continue;
+        if (seen[k] || ids[k] != id || !IsWindowVisible(h) || GetUpdateRect(h, nullptr, FALSE))
+          continue;
         std::string cls = ClassOf(h);
         if (!lstrcmpiA(cls.c_str(), "ListBox") && SendMessageW(h, LB_GETCOUNT, 0, 0) <= 0) continue;
         seen[k] = true;
@@ -1385,19 +1456,20 @@ void StepMemory(Words &ws, Step &st) {
   if (!p) Die("no such program");
   PROCESS_MEMORY_COUNTERS pmc = {};
   pmc.cb = sizeof pmc;
-  if (!GetProcessMemoryInfo(p->process, &pmc, sizeof pmc)) Die("cannot read the program's memory counters");
-  st.values.push_back(std::to_string(pmc.WorkingSetSize) + " " + std::to_string(pmc.PeakWorkingSetSize));
+  if (!GetProcessMemoryInfo(p->process, &pmc, sizeof pmc))
+    Die("cannot read the program's memory counters");
+  st.values.push_back(std::to_string(pmc.WorkingSetSize) + " " +
+                      std::to_string(pmc.PeakWorkingSetSize));
 }
 
 void StepTree(Words &ws, Step &) {
-  if (ws.More())
-    DumpTree(Resolve(ws.Next("window")), 0, 500);
-  else
-    DumpScreen();
+  if (ws.More()) DumpTree(Resolve(ws.Next("window")), 0, 500);
+  else DumpScreen();
 }
 
 void StepMetric(Words &ws, Step &st) {
-  st.values.push_back(std::to_string(GetSystemMetrics(static_cast<int>(Number(ws.Next("metric"), "metric")))));
+  st.values.push_back(
+      std::to_string(GetSystemMetrics(static_cast<int>(Number(ws.Next("metric"), "metric")))));
 }
 
 void StepActivate(Words &ws, Step &) {
@@ -1422,8 +1494,8 @@ void StepCursor(Words &ws, Step &st) {
     ws.Next("clip");
     RECT r;
     GetClipCursor(&r);
-    st.values.push_back(std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right - r.left) +
-                        " " + std::to_string(r.bottom - r.top));
+    st.values.push_back(std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+                        std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
     return;
   }
   POINT p;
@@ -1433,8 +1505,9 @@ void StepCursor(Words &ws, Step &st) {
 
 void StepFile(Words &ws, Step &st) {
   std::string path = ws.Next("path");
-  HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE f = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     st.values.push_back("(none)");
     return;
@@ -1442,7 +1515,8 @@ void StepFile(Words &ws, Step &st) {
   std::string data;
   char buf[65536];
   DWORD got;
-  while (data.size() < kMaxText && ReadFile(f, buf, sizeof buf, &got, nullptr) && got) data.append(buf, got);
+  while (data.size() < kMaxText && ReadFile(f, buf, sizeof buf, &got, nullptr) && got)
+    data.append(buf, got);
   CloseHandle(f);
   st.values.push_back(data);
 }
@@ -1460,8 +1534,10 @@ void StepHold(Words &ws, Step &, bool hold) {
     return;
   }
   if (it != g_held.end()) Die("already held: " + path);
-  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) Die("cannot hold " + path + " (error " + std::to_string(GetLastError()) + ")");
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                         0, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    Die("cannot hold " + path + " (error " + std::to_string(GetLastError()) + ")");
   g_held[path] = h;
 }
 
@@ -1488,7 +1564,8 @@ bool RunStep(const std::string &line) {
     const std::string &verb = words[0];
     g_stepTimeout = g_timeout;
     // Steps that look for boxes, end programs or report do not fail on one.
-    if (verb != "find" && verb != "box" && verb != "end" && verb != "kill" && verb != "tree" && verb != "timeout")
+    if (verb != "find" && verb != "box" && verb != "end" && verb != "kill" && verb != "tree" &&
+        verb != "timeout")
       CheckBoxes();
     if (verb == "start") StepStart(ws, st);
     else if (verb == "find") StepFind(ws, st);
@@ -1542,7 +1619,9 @@ bool RunStep(const std::string &line) {
     if (!op.empty()) {
       std::string got;
       for (size_t k = 0; k < st.values.size(); ++k) got += (k ? "\n" : "") + st.values[k];
-      bool ok = op == "==" ? got == want : op == "!=" ? got != want : got.find(want) != std::string::npos;
+      bool ok = op == "=="   ? got == want
+                : op == "!=" ? got != want
+                             : got.find(want) != std::string::npos;
       if (!ok) Die("expected " + op + " \"" + Escape(want) + "\", got \"" + Escape(got) + "\"");
     }
     if (g_interactive) Line("ok");
@@ -1607,14 +1686,16 @@ int wmain(int argc, wchar_t **argv) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"" WINDRIVE_REPLY_CLASS;
   RegisterClassW(&wc);
-  g_reply = CreateWindowW(L"" WINDRIVE_REPLY_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  g_reply = CreateWindowW(L"" WINDRIVE_REPLY_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                          wc.hInstance, nullptr);
   g_hookMessage = RegisterWindowMessageA(WINDRIVE_HOOK_MESSAGE);
   wchar_t self[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring dir(self, n);
   dir = dir.substr(0, dir.find_last_of(L"\\/") + 1);
   g_hookDll = LoadLibraryW((dir + L"windhook.dll").c_str());
-  if (g_hookDll) g_hookProc = reinterpret_cast<HOOKPROC>(GetProcAddress(g_hookDll, WINDRIVE_HOOK_PROC));
+  if (g_hookDll)
+    g_hookProc = reinterpret_cast<HOOKPROC>(GetProcAddress(g_hookDll, WINDRIVE_HOOK_PROC));
 
   std::vector<std::string> steps;
   std::string script;
@@ -1635,7 +1716,8 @@ int wmain(int argc, wchar_t **argv) {
     }
   }
   if (!script.empty()) {
-    HANDLE f = CreateFileW(Wide(script).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE f = CreateFileW(Wide(script).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
       fprintf(stderr, "windrive: cannot open %s\n", script.c_str());
       return 2;

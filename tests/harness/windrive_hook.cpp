@@ -49,7 +49,8 @@ void DumpMenu(HWND owner, HMENU menu, int depth, std::string &out) {
     out += '\n';
     if (mii.hSubMenu) {
       // What opening the pop-up does: the program updates its items first.
-      SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(mii.hSubMenu), MAKELPARAM(i, 0));
+      SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(mii.hSubMenu),
+                   MAKELPARAM(i, 0));
       DumpMenu(owner, mii.hSubMenu, depth + 1, out);
     }
   }
@@ -59,9 +60,7 @@ void Handle(const MSG &m) {
   HWND reply = reinterpret_cast<HWND>(m.wParam);
   std::string out;
   switch (m.lParam & 15) {
-    case kHookPing:
-      out = "pong";
-      break;
+    case kHookPing: out = "pong"; break;
     case kHookMenu:
     case kHookSysMenu: {
       HMENU menu = (m.lParam & 15) == kHookMenu ? GetMenu(m.hwnd) : GetSystemMenu(m.hwnd, FALSE);
@@ -71,21 +70,22 @@ void Handle(const MSG &m) {
       }
       break;
     }
-    default:
-      out = "unknown operation";
+    default: out = "unknown operation";
   }
   Reply(reply, m.lParam, out);
 }
 
 }  // namespace
 
-extern "C" __declspec(dllexport) LRESULT CALLBACK WindriveGetMsg(int code, WPARAM wParam, LPARAM lParam) {
+extern "C" __declspec(dllexport) LRESULT CALLBACK
+    WindriveGetMsg(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION && wParam == PM_REMOVE) {
     MSG *m = reinterpret_cast<MSG *>(lParam);
     if ((m->message == WM_KEYDOWN || m->message == WM_KEYUP) && m->wParam == WINDRIVE_MARKER_KEY) {
       if (m->message == WM_KEYUP) {
         HWND reply = FindWindowExA(HWND_MESSAGE, nullptr, WINDRIVE_REPLY_CLASS, nullptr);
-        if (reply) Reply(reply, static_cast<LPARAM>((((m->lParam >> 16) & 0xFF) << 4) | kHookMarker), "");
+        if (reply)
+          Reply(reply, static_cast<LPARAM>((((m->lParam >> 16) & 0xFF) << 4) | kHookMarker), "");
       }
       m->message = WM_NULL;
     } else if (g_hookMessage && m->message == g_hookMessage) {

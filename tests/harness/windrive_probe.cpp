@@ -39,13 +39,14 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_CREATE: {
       HINSTANCE inst = reinterpret_cast<CREATESTRUCT *>(l)->hInstance;
-      g_edit = CreateWindowA("Edit", "start", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 180, 24,
-                             h, reinterpret_cast<HMENU>(10), inst, nullptr);
-      g_list = CreateWindowA("ListBox", "", WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY, 10, 40, 180, 80, h,
-                             reinterpret_cast<HMENU>(11), inst, nullptr);
-      for (const char *s : {"one", "two", "three"}) SendMessageA(g_list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
-      g_combo = CreateWindowA("ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL, 10, 130, 180,
-                              120, h, reinterpret_cast<HMENU>(12), inst, nullptr);
+      g_edit = CreateWindowA("Edit", "start", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
+                             10, 10, 180, 24, h, reinterpret_cast<HMENU>(10), inst, nullptr);
+      g_list = CreateWindowA("ListBox", "", WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY, 10, 40,
+                             180, 80, h, reinterpret_cast<HMENU>(11), inst, nullptr);
+      for (const char *s : {"one", "two", "three"})
+        SendMessageA(g_list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+      g_combo = CreateWindowA("ComboBox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL,
+                              10, 130, 180, 120, h, reinterpret_cast<HMENU>(12), inst, nullptr);
       for (const char *s : {"alpha beta gamma", "delta"})
         SendMessageA(g_combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
       SendMessageA(g_combo, CB_SETCURSEL, 1, 0);
@@ -54,9 +55,7 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (g_surprise) PostMessageA(h, WM_USER, 0, 0);
       return 0;
     }
-    case WM_USER:
-      MessageBoxA(h, "Surprise box", "Probe", MB_OK);
-      return 0;
+    case WM_USER: MessageBoxA(h, "Surprise box", "Probe", MB_OK); return 0;
     case WM_INITMENUPOPUP: {
       HMENU m = reinterpret_cast<HMENU>(w);
       EnableMenuItem(m, 201, MF_BYCOMMAND | MF_GRAYED);
@@ -70,9 +69,7 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
           SetWindowTextA(g_edit, r == IDYES ? "answer yes" : "answer no");
           return 0;
         }
-        case 102:
-          PostMessageA(h, WM_CLOSE, 0, 0);
-          return 0;
+        case 102: PostMessageA(h, WM_CLOSE, 0, 0); return 0;
         case 103: {
           int n = GetWindowTextLengthA(g_edit);
           HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, n + 1);
@@ -109,9 +106,7 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       EndPaint(h, &ps);
       return 0;
     }
-    case WM_DESTROY:
-      PostQuitMessage(7);
-      return 0;
+    case WM_DESTROY: PostQuitMessage(7); return 0;
   }
   if (msg == g_query && g_query) {
     char text[256];
@@ -119,7 +114,8 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     char reply[300];
     int len = snprintf(reply, sizeof reply, "probe:%.*s", n, text);
     COPYDATASTRUCT cds = {static_cast<ULONG_PTR>(l), static_cast<DWORD>(len), reply};
-    SendMessageA(reinterpret_cast<HWND>(w), WM_COPYDATA, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(&cds));
+    SendMessageA(reinterpret_cast<HWND>(w), WM_COPYDATA, reinterpret_cast<WPARAM>(h),
+                 reinterpret_cast<LPARAM>(&cds));
     return 1;
   }
   return DefWindowProcA(h, msg, w, l);
@@ -141,8 +137,8 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = "WindriveProbe";
   RegisterClassA(&wc);
-  HWND frame = CreateWindowA("WindriveProbe", title, WS_OVERLAPPEDWINDOW, 100, 100, 400, 300, nullptr, MakeMenu(),
-                             inst, nullptr);
+  HWND frame = CreateWindowA("WindriveProbe", title, WS_OVERLAPPEDWINDOW, 100, 100, 400, 300,
+                             nullptr, MakeMenu(), inst, nullptr);
   ShowWindow(frame, show);
   UpdateWindow(frame);
   MSG m;

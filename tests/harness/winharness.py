@@ -121,35 +121,45 @@ def _start_xvfb(pool):
     return n
 
 
+def _pool_entries(pool):
+    """(display number, recorded server pid or 0) of each display of the pool."""
+    for name in sorted(os.listdir(pool)):
+        m = re.fullmatch(r"(\d+)\.pid", name)
+        if not m:
+            continue
+        try:
+            pid = int(open(os.path.join(pool, name)).read())
+        except (OSError, ValueError):
+            pid = 0
+        yield int(m.group(1)), pid
+
+
+def _hold(pool, n, wait=False):
+    """The display's use lock (a file descriptor), None when another holds it."""
+    fd = os.open(os.path.join(pool, "%d.use" % n), os.O_RDWR | os.O_CREAT, 0o600)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | (0 if wait else fcntl.LOCK_NB))
+    except BlockingIOError:
+        os.close(fd)
+        return None
+    return fd
+
+
 def acquire_display(build=None, pool=None):
     """A display of the pool that no other test holds; starts one when all are
     busy. pool: another directory for the pool than the tests' one."""
     pool = _pool_dir(build or build_dir(), pool)
     with open(os.path.join(pool, ".lock"), "w") as lk:
         fcntl.flock(lk, fcntl.LOCK_EX)
-        for name in sorted(os.listdir(pool)):
-            m = re.fullmatch(r"(\d+)\.pid", name)
-            if not m:
-                continue
-            n = int(m.group(1))
-            try:
-                pid = int(open(os.path.join(pool, name)).read())
-            except (OSError, ValueError):
-                pid = 0
+        for n, pid in list(_pool_entries(pool)):
             if not pid or not _alive(pid) or not _is_xvfb(pid):
                 _forget(pool, n)
                 continue
-            fd = os.open(os.path.join(pool, "%d.use" % n), os.O_RDWR | os.O_CREAT, 0o600)
-            try:
-                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            except BlockingIOError:
-                os.close(fd)
-                continue
-            return Display(n, os.path.join(pool, "%d.auth" % n), fd)
+            fd = _hold(pool, n)
+            if fd is not None:
+                return Display(n, os.path.join(pool, "%d.auth" % n), fd)
         n = _start_xvfb(pool)
-        fd = os.open(os.path.join(pool, "%d.use" % n), os.O_RDWR | os.O_CREAT, 0o600)
-        fcntl.flock(fd, fcntl.LOCK_EX)
-        return Display(n, os.path.join(pool, "%d.auth" % n), fd)
+        return Display(n, os.path.join(pool, "%d.auth" % n), _hold(pool, n, wait=True))
 
 
 def _forget(pool, n):
@@ -166,20 +176,9 @@ def stop_displays(build=None, pool=None):
     pool = _pool_dir(build or build_dir(), pool)
     with open(os.path.join(pool, ".lock"), "w") as lk:
         fcntl.flock(lk, fcntl.LOCK_EX)
-        for name in os.listdir(pool):
-            m = re.fullmatch(r"(\d+)\.pid", name)
-            if not m:
-                continue
-            try:
-                pid = int(open(os.path.join(pool, name)).read())
-            except (OSError, ValueError):
-                pid = 0
-            n = int(m.group(1))
-            fd = os.open(os.path.join(pool, "%d.use" % n), os.O_RDWR | os.O_CREAT, 0o600)
-            try:
-                fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            except BlockingIOError:
-                os.close(fd)
+        for n, pid in list(_pool_entries(pool)):
+            fd = _hold(pool, n)
+            if fd is None:
                 continue
             os.close(fd)
             if pid and _alive(pid) and _is_xvfb(pid):

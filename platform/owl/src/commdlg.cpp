@@ -13,10 +13,8 @@ UINT_PTR CALLBACK CommonDialog::Hook(HWND h, UINT msg, WPARAM, LPARAM l) {
   auto *ofn = reinterpret_cast<OPENFILENAMEA *>(l);
   auto *cf = reinterpret_cast<CHOOSEFONTA *>(l);
   LPARAM obj = 0;
-  if (ofn && ofn->lStructSize == sizeof(OPENFILENAMEA))
-    obj = ofn->lCustData;
-  else if (cf && cf->lStructSize == sizeof(CHOOSEFONTA))
-    obj = cf->lCustData;
+  if (ofn && ofn->lStructSize == sizeof(OPENFILENAMEA)) obj = ofn->lCustData;
+  else if (cf && cf->lStructSize == sizeof(CHOOSEFONTA)) obj = cf->lCustData;
   if (auto *d = reinterpret_cast<CommonDialog *>(obj)) d->BindDialog(h);
   return TRUE;
 }
@@ -44,7 +42,9 @@ int CommonDialog::Finish(BOOL ok) {
 FileDialog::FileDialog(Window *parent, Data &data, bool save, const char *title)
     : CommonDialog(parent), data_(data), save_(save), dlgTitle_(title ? title : "") {}
 
-LPARAM FileDialog::CustData(LPARAM initParam) { return reinterpret_cast<OPENFILENAMEA *>(initParam)->lCustData; }
+LPARAM FileDialog::CustData(LPARAM initParam) {
+  return reinterpret_cast<OPENFILENAMEA *>(initParam)->lCustData;
+}
 
 int FileDialog::Execute() {
   // The filter: its last character separates the parts and becomes NUL.
@@ -77,7 +77,9 @@ int FileDialog::Execute() {
   return Finish(ok);
 }
 
-LPARAM ChooseFontDialog::CustData(LPARAM initParam) { return reinterpret_cast<CHOOSEFONTA *>(initParam)->lCustData; }
+LPARAM ChooseFontDialog::CustData(LPARAM initParam) {
+  return reinterpret_cast<CHOOSEFONTA *>(initParam)->lCustData;
+}
 
 int ChooseFontDialog::Execute() {
   cf_ = CHOOSEFONTA{};

@@ -41,8 +41,8 @@ int Dialog::Execute() {
   destroyed_ = false;
   const char *res = resource_ ? resource_ : resourceName_.c_str();
   ExpectCreation(this);
-  INT_PTR r = DialogBoxParamA(g_instance, res, parent_ ? parent_->GetHandle() : nullptr, DialogThunk,
-                              reinterpret_cast<LPARAM>(this));
+  INT_PTR r = DialogBoxParamA(g_instance, res, parent_ ? parent_->GetHandle() : nullptr,
+                              DialogThunk, reinterpret_cast<LPARAM>(this));
   ExpectCreation(nullptr);
   modal_ = false;
   if (hwnd_) Unbind();
@@ -57,15 +57,10 @@ bool Dialog::Create() {
   destroyed_ = false;
   const char *res = resource_ ? resource_ : resourceName_.c_str();
   ExpectCreation(this);
-  HWND h = CreateDialogParamA(g_instance, res, parent_ ? parent_->GetHandle() : nullptr, DialogThunk,
-                              reinterpret_cast<LPARAM>(this));
+  HWND h = CreateDialogParamA(g_instance, res, parent_ ? parent_->GetHandle() : nullptr,
+                              DialogThunk, reinterpret_cast<LPARAM>(this));
   ExpectCreation(nullptr);
-  if (!h) {
-    if (hwnd_) Unbind();
-    status_ = kStatusInvalidWindow;
-    return false;
-  }
-  if (!hwnd_) Bind(h);
+  if (!Created(h, false)) return false;
   if (GetApplication()) GetApplication()->AddModeless(h);
   return true;
 }
@@ -115,10 +110,8 @@ bool Dialog::Dispatch(Event &e) {
   if (e.kind == Event::kCommand && (e.id == IDOK || e.id == IDCANCEL)) {
     if (e.invoke) {
       MapFrame frame(this, e, [](EventHandler *, Event &) { return false; });
-      if (e.id == IDOK)
-        CmOk();
-      else
-        CmCancel();
+      if (e.id == IDOK) CmOk();
+      else CmCancel();
     }
     return true;
   }
@@ -164,7 +157,9 @@ Control::Control(Window *parent, int id, const char *title, int x, int y, int w,
   Attr.h = h;
 }
 
-Control::Control(Window *parent, int resourceId) : Window(parent), fromResource_(true) { Attr.id = resourceId; }
+Control::Control(Window *parent, int resourceId) : Window(parent), fromResource_(true) {
+  Attr.id = resourceId;
+}
 
 bool Control::Create() {
   // A template's control is bound when its dialog is set up; one that the
@@ -193,7 +188,9 @@ CheckBox::CheckBox(Window *parent, int id, const char *text, int x, int y, int w
   Attr.style |= WS_TABSTOP | BS_AUTOCHECKBOX;
 }
 
-int CheckBox::GetCheck() const { return hwnd_ ? static_cast<int>(SendMessage(BM_GETCHECK)) : BST_UNCHECKED; }
+int CheckBox::GetCheck() const {
+  return hwnd_ ? static_cast<int>(SendMessage(BM_GETCHECK)) : BST_UNCHECKED;
+}
 
 void CheckBox::SetCheck(int state) {
   if (hwnd_) SendMessage(BM_SETCHECK, static_cast<WPARAM>(state));
@@ -201,10 +198,8 @@ void CheckBox::SetCheck(int state) {
 
 void CheckBox::Transfer(TransferDirection dir) {
   if (!transfer_) return;
-  if (dir == kSetData)
-    SetCheck(*transfer_ ? BST_CHECKED : BST_UNCHECKED);
-  else
-    *transfer_ = GetCheck() == BST_CHECKED ? 1 : 0;
+  if (dir == kSetData) SetCheck(*transfer_ ? BST_CHECKED : BST_UNCHECKED);
+  else *transfer_ = GetCheck() == BST_CHECKED ? 1 : 0;
 }
 
 RadioButton::RadioButton(Window *parent, int id, const char *text, int x, int y, int w, int h)
@@ -214,16 +209,18 @@ RadioButton::RadioButton(Window *parent, int id, const char *text, int x, int y,
 
 // ---------------------------------------------------------------- edit
 
-Edit::Edit(Window *parent, int id, const char *text, int x, int y, int w, int h, int limit, bool multiline)
+Edit::Edit(Window *parent, int id, const char *text, int x, int y, int w, int h, int limit,
+           bool multiline)
     : Control(parent, id, text, x, y, w, h), limit_(limit) {
   Attr.style |= WS_BORDER | WS_TABSTOP | ES_LEFT;
   if (multiline)
-    Attr.style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL;
-  else
-    Attr.style |= ES_AUTOHSCROLL;
+    Attr.style |=
+        ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL;
+  else Attr.style |= ES_AUTOHSCROLL;
 }
 
-Edit::Edit(Window *parent, int resourceId, int limit) : Control(parent, resourceId), limit_(limit) {}
+Edit::Edit(Window *parent, int resourceId, int limit)
+    : Control(parent, resourceId), limit_(limit) {}
 
 Edit::~Edit() = default;
 
@@ -323,37 +320,47 @@ void ListBoxData::Clear() {
   selIndex = -1;
 }
 
-ListBox::ListBox(Window *parent, int id, int x, int y, int w, int h) : Control(parent, id, nullptr, x, y, w, h) {
+ListBox::ListBox(Window *parent, int id, int x, int y, int w, int h)
+    : Control(parent, id, nullptr, x, y, w, h) {
   Attr.style |= WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY;
 }
 
 int ListBox::AddString(const char *s) {
-  return hwnd_ ? static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s))) : LB_ERR;
+  return hwnd_ ? static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s)))
+               : LB_ERR;
 }
 int ListBox::InsertString(const char *s, int index) {
-  return hwnd_ ? static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s)))
+  return hwnd_ ? static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(index),
+                                              reinterpret_cast<LPARAM>(s)))
                : LB_ERR;
 }
 int ListBox::DeleteString(int index) {
-  return hwnd_ ? static_cast<int>(SendMessage(LB_DELETESTRING, static_cast<WPARAM>(index))) : LB_ERR;
+  return hwnd_ ? static_cast<int>(SendMessage(LB_DELETESTRING, static_cast<WPARAM>(index)))
+               : LB_ERR;
 }
 void ListBox::ClearList() {
   if (hwnd_) SendMessage(LB_RESETCONTENT);
 }
 int ListBox::GetCount() const { return hwnd_ ? static_cast<int>(SendMessage(LB_GETCOUNT)) : 0; }
-int ListBox::GetSelIndex() const { return hwnd_ ? static_cast<int>(SendMessage(LB_GETCURSEL)) : LB_ERR; }
+int ListBox::GetSelIndex() const {
+  return hwnd_ ? static_cast<int>(SendMessage(LB_GETCURSEL)) : LB_ERR;
+}
 int ListBox::SetSelIndex(int index) {
   return hwnd_ ? static_cast<int>(SendMessage(LB_SETCURSEL, static_cast<WPARAM>(index))) : LB_ERR;
 }
-int ListBox::GetTopIndex() const { return hwnd_ ? static_cast<int>(SendMessage(LB_GETTOPINDEX)) : 0; }
+int ListBox::GetTopIndex() const {
+  return hwnd_ ? static_cast<int>(SendMessage(LB_GETTOPINDEX)) : 0;
+}
 int ListBox::SetTopIndex(int index) {
   return hwnd_ ? static_cast<int>(SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(index))) : LB_ERR;
 }
 uintptr_t ListBox::GetItemData(int index) const {
-  return hwnd_ ? static_cast<uintptr_t>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(index))) : 0;
+  return hwnd_ ? static_cast<uintptr_t>(SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(index)))
+               : 0;
 }
 int ListBox::SetItemData(int index, uintptr_t data) {
-  return hwnd_ ? static_cast<int>(SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)))
+  return hwnd_ ? static_cast<int>(SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(index),
+                                              static_cast<LPARAM>(data)))
                : LB_ERR;
 }
 std::string ListBox::GetString(int index) const {
@@ -361,15 +368,18 @@ std::string ListBox::GetString(int index) const {
   LRESULT n = SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(index));
   if (n == LB_ERR || n < 0) return std::string();
   std::string s(static_cast<size_t>(n) + 1, 0);
-  LRESULT got = SendMessage(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&s[0]));
-  s.resize(got > 0 && got <= n ? static_cast<size_t>(got) : strnlen(s.c_str(), static_cast<size_t>(n)));
+  LRESULT got =
+      SendMessage(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&s[0]));
+  s.resize(got > 0 && got <= n ? static_cast<size_t>(got)
+                               : strnlen(s.c_str(), static_cast<size_t>(n)));
   return s;
 }
 int ListBox::GetItemHeight(int index) const {
   return hwnd_ ? static_cast<int>(SendMessage(LB_GETITEMHEIGHT, static_cast<WPARAM>(index))) : 0;
 }
 int ListBox::SetItemHeight(int index, int height) {
-  return hwnd_ ? static_cast<int>(SendMessage(LB_SETITEMHEIGHT, static_cast<WPARAM>(index), MAKELPARAM(height, 0)))
+  return hwnd_ ? static_cast<int>(SendMessage(LB_SETITEMHEIGHT, static_cast<WPARAM>(index),
+                                              MAKELPARAM(height, 0)))
                : LB_ERR;
 }
 void ListBox::SetHorizontalExtent(int extent) {
@@ -424,7 +434,8 @@ ComboBox::ComboBox(Window *parent, int id, int x, int y, int w, int h, DWORD sty
   Attr.style |= WS_TABSTOP | WS_VSCROLL | style;
 }
 
-ComboBox::ComboBox(Window *parent, int resourceId, int limit) : Control(parent, resourceId), limit_(limit) {}
+ComboBox::ComboBox(Window *parent, int resourceId, int limit)
+    : Control(parent, resourceId), limit_(limit) {}
 
 void ComboBox::SetupWindow() {
   if (limit_ > 0) SendMessage(CB_LIMITTEXT, static_cast<WPARAM>(limit_));
@@ -432,25 +443,31 @@ void ComboBox::SetupWindow() {
 }
 
 int ComboBox::AddString(const char *s) {
-  return hwnd_ ? static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s))) : CB_ERR;
+  return hwnd_ ? static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s)))
+               : CB_ERR;
 }
 int ComboBox::InsertString(const char *s, int index) {
-  return hwnd_ ? static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s)))
+  return hwnd_ ? static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(index),
+                                              reinterpret_cast<LPARAM>(s)))
                : CB_ERR;
 }
 int ComboBox::DeleteString(int index) {
-  return hwnd_ ? static_cast<int>(SendMessage(CB_DELETESTRING, static_cast<WPARAM>(index))) : CB_ERR;
+  return hwnd_ ? static_cast<int>(SendMessage(CB_DELETESTRING, static_cast<WPARAM>(index)))
+               : CB_ERR;
 }
 void ComboBox::ClearList() {
   if (hwnd_) SendMessage(CB_RESETCONTENT);
 }
 int ComboBox::GetCount() const { return hwnd_ ? static_cast<int>(SendMessage(CB_GETCOUNT)) : 0; }
-int ComboBox::GetSelIndex() const { return hwnd_ ? static_cast<int>(SendMessage(CB_GETCURSEL)) : CB_ERR; }
+int ComboBox::GetSelIndex() const {
+  return hwnd_ ? static_cast<int>(SendMessage(CB_GETCURSEL)) : CB_ERR;
+}
 int ComboBox::SetSelIndex(int index) {
   return hwnd_ ? static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index))) : CB_ERR;
 }
 int ComboBox::FindStringExact(const char *s, int after) const {
-  return hwnd_ ? static_cast<int>(SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(s)))
+  return hwnd_ ? static_cast<int>(SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(after),
+                                              reinterpret_cast<LPARAM>(s)))
                : CB_ERR;
 }
 std::string ComboBox::GetString(int index) const {
@@ -458,15 +475,19 @@ std::string ComboBox::GetString(int index) const {
   LRESULT n = SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(index));
   if (n == CB_ERR || n < 0) return std::string();
   std::string s(static_cast<size_t>(n) + 1, 0);
-  LRESULT got = SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&s[0]));
-  s.resize(got > 0 && got <= n ? static_cast<size_t>(got) : strnlen(s.c_str(), static_cast<size_t>(n)));
+  LRESULT got =
+      SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&s[0]));
+  s.resize(got > 0 && got <= n ? static_cast<size_t>(got)
+                               : strnlen(s.c_str(), static_cast<size_t>(n)));
   return s;
 }
 uintptr_t ComboBox::GetItemData(int index) const {
-  return hwnd_ ? static_cast<uintptr_t>(SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(index))) : 0;
+  return hwnd_ ? static_cast<uintptr_t>(SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(index)))
+               : 0;
 }
 int ComboBox::SetItemData(int index, uintptr_t data) {
-  return hwnd_ ? static_cast<int>(SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)))
+  return hwnd_ ? static_cast<int>(SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index),
+                                              static_cast<LPARAM>(data)))
                : CB_ERR;
 }
 void ComboBox::SetText(const char *t) {
@@ -483,8 +504,7 @@ void ComboBox::Transfer(TransferDirection dir) {
     }
     if (transfer_->selIndex >= 0 && transfer_->selIndex < GetCount())
       SetSelIndex(transfer_->selIndex);
-    else
-      SetText(transfer_->selection.c_str());
+    else SetText(transfer_->selection.c_str());
   } else {
     transfer_->Clear();
     int n = GetCount();

@@ -11,7 +11,8 @@ extern HINSTANCE g_instance;
 
 // ---------------------------------------------------------------- frame
 
-FrameWindow::FrameWindow(Window *parent, const char *title, Window *client) : Window(parent, title), client_(client) {
+FrameWindow::FrameWindow(Window *parent, const char *title, Window *client)
+    : Window(parent, title), client_(client) {
   Attr.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   Attr.x = Attr.y = Attr.w = Attr.h = CW_USEDEFAULT;
   Attr.y = Attr.h = CW_USEDEFAULT;
@@ -45,7 +46,8 @@ void FrameWindow::SetAccelerators(const char *resource) {
 void FrameWindow::SetIconResource(int id) {
   iconId_ = id;
   if (!hwnd_) return;
-  HICON big = static_cast<HICON>(LoadImageA(g_instance, MAKEINTRESOURCEA(id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+  HICON big = static_cast<HICON>(
+      LoadImageA(g_instance, MAKEINTRESOURCEA(id), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
   if (!big) return;
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
   if (icon_) DestroyIcon(icon_);
@@ -107,7 +109,8 @@ void FrameWindow::Layout() {
     if (r.bottom < r.top) r.bottom = r.top;
     if (r.right < r.left) r.right = r.left;
   }
-  if (client_ && client_->GetHandle()) client_->Move(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (client_ && client_->GetHandle())
+    client_->Move(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 bool FrameWindow::PreProcessMsg(MSG &m) {
@@ -296,13 +299,15 @@ LRESULT MdiFrame::DefProc(UINT msg, WPARAM w, LPARAM l) {
 }
 
 bool MdiFrame::PreProcessMsg(MSG &m) {
-  if (mdiClient_ && mdiClient_->GetHandle() && TranslateMDISysAccel(mdiClient_->GetHandle(), &m)) return true;
+  if (mdiClient_ && mdiClient_->GetHandle() && TranslateMDISysAccel(mdiClient_->GetHandle(), &m))
+    return true;
   return FrameWindow::PreProcessMsg(m);
 }
 
 void MdiFrame::CommandChain(Chain &chain) {
   Window::CommandChain(chain);  // the focus window up to this frame
-  if (Window *active = mdiClient_ ? mdiClient_->GetActiveChild() : nullptr) chain.InsertBeforeLast(active);
+  if (Window *active = mdiClient_ ? mdiClient_->GetActiveChild() : nullptr)
+    chain.InsertBeforeLast(active);
   if (IsMainWindow()) chain.Add(GetApplication());
 }
 
@@ -316,10 +321,8 @@ MdiChild::MdiChild(MdiClient *client, const char *title) : Window(client, title)
 bool MdiChild::Dispatch(Event &e) {
   if (e.kind == Event::kMessage && !e.reflected && client_) {
     if (e.msg == WM_MDIACTIVATE) {
-      if (reinterpret_cast<HWND>(e.lp) == hwnd_)
-        client_->active_ = this;
-      else if (client_->active_ == this)
-        client_->active_ = nullptr;
+      if (reinterpret_cast<HWND>(e.lp) == hwnd_) client_->active_ = this;
+      else if (client_->active_ == this) client_->active_ = nullptr;
     } else if (e.msg == WM_NCDESTROY && client_->active_ == this) {
       client_->active_ = nullptr;
     }
@@ -347,18 +350,8 @@ bool MdiChild::Create() {
     status_ = kStatusInvalidClient;
     return false;
   }
+  if (!EnsureClass(false)) return false;
   const char *cls = GetClassName();
-  WNDCLASSA wc = {};
-  if (!GetClassInfoA(g_instance, cls, &wc)) {
-    wc = WNDCLASSA{};
-    wc.hInstance = g_instance;
-    wc.lpszClassName = cls;
-    GetWindowClass(wc);
-    if (!RegisterClassA(&wc)) {
-      status_ = kStatusInvalidWindow;
-      return false;
-    }
-  }
   MDICREATESTRUCTA mcs = {};
   mcs.szClass = cls;
   mcs.szTitle = title_.c_str();
@@ -373,17 +366,7 @@ bool MdiChild::Create() {
   HWND h = reinterpret_cast<HWND>(
       ::SendMessageA(client_->GetHandle(), WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
   ExpectCreation(nullptr);
-  if (!h) {
-    if (hwnd_) Unbind();
-    status_ = kStatusInvalidWindow;
-    return false;
-  }
-  if (!hwnd_) Bind(h);
-  if (!setupDone_) {
-    setupDone_ = true;
-    SetupWindow();
-  }
-  return true;
+  return Created(h, true);
 }
 
 void MdiChild::Destroy(int) {

@@ -100,8 +100,12 @@ void Gadget::PaintBorder(Dc &dc) {
       dc.FrameRect(Bounds, b.GetHandle());
       break;
     }
-    case kRaised: Edge(dc, Bounds, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW)); break;
-    case kRecessed: Edge(dc, Bounds, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT)); break;
+    case kRaised:
+      Edge(dc, Bounds, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
+      break;
+    case kRecessed:
+      Edge(dc, Bounds, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+      break;
   }
 }
 
@@ -153,7 +157,9 @@ void TextGadget::PaintFace(Dc &dc) {
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
   UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX |
-             (align_ == kLeft ? DT_LEFT : align_ == kCenter ? DT_CENTER : DT_RIGHT);
+             (align_ == kLeft     ? DT_LEFT
+              : align_ == kCenter ? DT_CENTER
+                                  : DT_RIGHT);
   dc.DrawText(text_.c_str(), static_cast<int>(text_.size()), r, fmt);
   dc.RestoreObjects();
 }
@@ -233,14 +239,14 @@ void ButtonGadget::Paint(Dc &dc) {
   dc.FrameRect(r, black.GetHandle());
   RECT in = r;
   InflateRect(&in, -1, -1);
-  if (sunk)
-    Edge(dc, in, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNFACE));
-  else
-    Edge(dc, in, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
+  if (sunk) Edge(dc, in, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNFACE));
+  else Edge(dc, in, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
   const CelArray *c = GetCelArray();
   if (!c) return;
-  int cel = !enabled_ ? kCelDisabled : state_ == kDown ? kCelDown : state_ == kIndeterminate ? kCelIndeterm
-                                                                                              : kCelNormal;
+  int cel = !enabled_                  ? kCelDisabled
+            : state_ == kDown          ? kCelDown
+            : state_ == kIndeterminate ? kCelIndeterm
+                                       : kCelNormal;
   SIZE s = c->CelSize();
   int x = r.left + (r.right - r.left - s.cx) / 2 + (sunk ? 1 : 0);
   int y = r.top + (r.bottom - r.top - s.cy) / 2 + (sunk ? 1 : 0);
@@ -335,7 +341,8 @@ void ButtonGadgetEnabler::SetCheck(int state) {
 
 // ---------------------------------------------------------------- windows
 
-GadgetWindow::GadgetWindow(Window *parent, Direction dir, Font *font) : Window(parent), dir_(dir), font_(font) {
+GadgetWindow::GadgetWindow(Window *parent, Direction dir, Font *font)
+    : Window(parent), dir_(dir), font_(font) {
   Attr.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
   Attr.x = Attr.y = 0;
   Attr.w = Attr.h = 0;
@@ -575,7 +582,9 @@ LRESULT GadgetWindow::EvGetText(WPARAM w, LPARAM l) {
   return static_cast<LRESULT>(n);
 }
 
-LRESULT GadgetWindow::EvGetTextLength(WPARAM, LPARAM) { return static_cast<LRESULT>(JoinedText().size()); }
+LRESULT GadgetWindow::EvGetTextLength(WPARAM, LPARAM) {
+  return static_cast<LRESULT>(JoinedText().size());
+}
 
 LRESULT GadgetWindow::EvSysColorChange(WPARAM, LPARAM) {
   for (Gadget *g : gadgets_) g->SysColorChange();
@@ -583,12 +592,14 @@ LRESULT GadgetWindow::EvSysColorChange(WPARAM, LPARAM) {
   return DefaultProcessing();
 }
 
-ControlBar::ControlBar(Window *parent, Direction dir, Font *font) : GadgetWindow(parent, dir, font) {
+ControlBar::ControlBar(Window *parent, Direction dir, Font *font)
+    : GadgetWindow(parent, dir, font) {
   Margin = 2;
   hintMode_ = kPressHints;
 }
 
-StatusBar::StatusBar(Window *parent, Gadget::Border border, Font *font) : GadgetWindow(parent, kHorizontal, font) {
+StatusBar::StatusBar(Window *parent, Gadget::Border border, Font *font)
+    : GadgetWindow(parent, kHorizontal, font) {
   Margin = 2;
   Spacing = 2;
   messagePane_ = new TextGadget(0, border, TextGadget::kLeft, 10);

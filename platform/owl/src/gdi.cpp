@@ -36,7 +36,8 @@ SIZE Bitmap::Size() const {
 
 Icon Icon::Load(int id, int cx, int cy) {
   UINT flags = (cx || cy) ? 0 : LR_DEFAULTSIZE;
-  return Icon(static_cast<HICON>(LoadImageA(g_instance, MAKEINTRESOURCEA(id), IMAGE_ICON, cx, cy, flags)));
+  return Icon(
+      static_cast<HICON>(LoadImageA(g_instance, MAKEINTRESOURCEA(id), IMAGE_ICON, cx, cy, flags)));
 }
 
 Dc::~Dc() { RestoreObjects(); }
@@ -112,7 +113,9 @@ namespace {
 
 size_t ColourCount(int bits) { return bits <= 8 ? (size_t{1} << bits) : 0; }
 
-size_t Stride(int w, int bits) { return ((static_cast<size_t>(w) * static_cast<size_t>(bits) + 31) / 32) * 4; }
+size_t Stride(int w, int bits) {
+  return ((static_cast<size_t>(w) * static_cast<size_t>(bits) + 31) / 32) * 4;
+}
 
 }  // namespace
 
@@ -141,7 +144,8 @@ Dib::Dib(HBITMAP bmp, int bitCount) {
   bh.biCompression = BI_RGB;
   bits_.assign(Stride(bm.bmWidth, bitCount) * static_cast<size_t>(bm.bmHeight), 0);
   HDC dc = GetDC(nullptr);
-  int got = GetDIBits(dc, bmp, 0, static_cast<UINT>(bm.bmHeight), bits_.data(), info(), DIB_RGB_COLORS);
+  int got =
+      GetDIBits(dc, bmp, 0, static_cast<UINT>(bm.bmHeight), bits_.data(), info(), DIB_RGB_COLORS);
   ReleaseDC(nullptr, dc);
   if (!got) bits_.clear();
 }
@@ -155,10 +159,14 @@ void Dib::MapUIColors() {
                              {RGB(128, 128, 128), COLOR_BTNSHADOW},
                              {RGB(192, 192, 192), COLOR_BTNFACE},
                              {RGB(255, 255, 255), COLOR_BTNHIGHLIGHT}};
+  // The system's colours once, not once a pixel (each is a call to the system).
+  COLORREF to[4];
+  for (int i = 0; i < 4; ++i) to[i] = GetSysColor(maps[i].sys);
   auto mapped = [&](uint8_t r, uint8_t g, uint8_t b, COLORREF &out) {
-    for (const Map &m : maps)
-      if (GetRValue(m.from) == r && GetGValue(m.from) == g && GetBValue(m.from) == b) {
-        out = GetSysColor(m.sys);
+    for (int i = 0; i < 4; ++i)
+      if (GetRValue(maps[i].from) == r && GetGValue(maps[i].from) == g &&
+          GetBValue(maps[i].from) == b) {
+        out = to[i];
         return true;
       }
     return false;
@@ -193,7 +201,8 @@ void Dib::MapUIColors() {
 Bitmap Dib::ToBitmap() const {
   if (!IsOk()) return Bitmap();
   HDC dc = GetDC(nullptr);
-  HBITMAP b = CreateDIBitmap(dc, &info()->bmiHeader, CBM_INIT, bits_.data(), info(), DIB_RGB_COLORS);
+  HBITMAP b =
+      CreateDIBitmap(dc, &info()->bmiHeader, CBM_INIT, bits_.data(), info(), DIB_RGB_COLORS);
   ReleaseDC(nullptr, dc);
   return Bitmap(b);
 }

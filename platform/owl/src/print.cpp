@@ -155,7 +155,8 @@ bool Printer::Print(Window *parent, Printout &printout, bool prompt) {
   if (auto *dn = static_cast<DEVNAMES *>(GlobalLock(devNames_))) {
     const char *base = reinterpret_cast<const char *>(dn);
     auto *dm = devMode_ ? static_cast<DEVMODEA *>(GlobalLock(devMode_)) : nullptr;
-    HDC ic = CreateICA(base + dn->wDriverOffset, base + dn->wDeviceOffset, base + dn->wOutputOffset, dm);
+    HDC ic =
+        CreateICA(base + dn->wDriverOffset, base + dn->wDeviceOffset, base + dn->wOutputOffset, dm);
     if (dm) GlobalUnlock(devMode_);
     GlobalUnlock(devNames_);
     if (ic) {
@@ -203,8 +204,8 @@ bool Printer::Print(Window *parent, Printout &printout, bool prompt) {
 
   g_abort = false;
   std::vector<WORD> tmpl = AbortTemplate(printout.GetTitle());
-  g_abortDialog = CreateDialogIndirectParamA(g_instance, reinterpret_cast<DLGTEMPLATE *>(tmpl.data()), owner,
-                                             AbortDlgProc, 0);
+  g_abortDialog = CreateDialogIndirectParamA(
+      g_instance, reinterpret_cast<DLGTEMPLATE *>(tmpl.data()), owner, AbortDlgProc, 0);
   if (owner) EnableWindow(owner, FALSE);
   SetAbortProc(hdc, AbortProc);
   DOCINFOA di = {};
@@ -227,10 +228,8 @@ bool Printer::Print(Window *parent, Printout &printout, bool prompt) {
     }
     printout.EndDocument();
     printout.EndPrinting();
-    if (good && !g_abort)
-      EndDoc(hdc);
-    else
-      AbortDoc(hdc);
+    if (good && !g_abort) EndDoc(hdc);
+    else AbortDoc(hdc);
   }
   if (owner) EnableWindow(owner, TRUE);
   if (g_abortDialog) DestroyWindow(g_abortDialog);
@@ -256,7 +255,8 @@ void Printer::ReportError(Window *parent, DWORD error) {
   }
   char msg[160];
   wsprintfA(msg, "%s\n(Error %lu)", text, static_cast<unsigned long>(error));
-  MessageBoxA(parent ? parent->GetHandle() : nullptr, msg, "Printer Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+  MessageBoxA(parent ? parent->GetHandle() : nullptr, msg, "Printer Error",
+              MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
 }  // namespace owl

@@ -13,7 +13,8 @@ int Profile::GetInt(const char *key, int def) const {
 
 int Profile::GetString(const char *key, char *buf, unsigned size, const char *def) const {
   if (!buf || !size) return 0;
-  DWORD n = GetPrivateProfileStringA(section_.c_str(), key, def ? def : "", buf, size, file_.c_str());
+  DWORD n =
+      GetPrivateProfileStringA(section_.c_str(), key, def ? def : "", buf, size, file_.c_str());
   buf[size - 1] = 0;
   return static_cast<int>(n < size ? n : size - 1);
 }

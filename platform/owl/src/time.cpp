@@ -13,9 +13,9 @@ constexpr int64_t SecondsPerDay = 86400;
 constexpr int MinYear = 1;
 constexpr int MaxYear = 9999;
 
-const char* const MonthNames[12] = {
-  "January", "February", "March", "April", "May", "June",
-  "July", "August", "September", "October", "November", "December",
+const char *const MonthNames[12] = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December",
 };
 
 int FullYear(int year) { return year < 100 ? 1900 + year : year; }
@@ -56,7 +56,7 @@ int TDate::DaysInMonth(int month, int year) {
   return days[month - 1];
 }
 
-const char* TDate::MonthName(int month) {
+const char *TDate::MonthName(int month) {
   return month >= 1 && month <= 12 ? MonthNames[month - 1] : "";
 }
 
@@ -69,7 +69,7 @@ TDate::TDate(int day, int month, int year) {
   jdn_ = static_cast<uint32_t>(JulianFromCivil(year, month, day));
 }
 
-TDate::TDate(const TTime& t) {
+TDate::TDate(const TTime &t) {
   if (t.IsValid()) jdn_ = Epoch + t.Seconds() / uint32_t(SecondsPerDay);
 }
 
@@ -90,7 +90,7 @@ int TDate::WeekDay() const {
   return jdn_ ? static_cast<int>(jdn_ % 7) + 1 : 0;
 }
 
-char* TDate::LongText(char* buf, int size) const {
+char *TDate::LongText(char *buf, int size) const {
   if (!buf || size <= 0) return buf;
   buf[0] = '\0';
   if (!jdn_) return buf;
@@ -108,10 +108,10 @@ TDate TDate::operator+(int64_t days) const {
 
 TTime::TTime() : secs_(Now().secs_) {}
 
-TTime::TTime(const TDate& date, int hour, int minute, int second) {
+TTime::TTime(const TDate &date, int hour, int minute, int second) {
   if (!date.IsValid()) return;
-  const int64_t s = (int64_t(date.Julian()) - TDate::Epoch) * SecondsPerDay +
-                    int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
+  const int64_t s = (int64_t(date.Julian()) - TDate::Epoch) * SecondsPerDay + int64_t(hour) * 3600 +
+                    int64_t(minute) * 60 + second;
   secs_ = FromSeconds(s).secs_;
 }
 

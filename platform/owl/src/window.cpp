@@ -47,7 +47,8 @@ void MenuItemEnabler::SetCheck(int state) {
 
 // ---------------------------------------------------------------- map frames
 
-MapFrame::MapFrame(EventHandler *h, Event &e, Next n) : handler(h), window(h->AsWindow()), event(e), next(n) {
+MapFrame::MapFrame(EventHandler *h, Event &e, Next n)
+    : handler(h), window(h->AsWindow()), event(e), next(n) {
   if (window) {
     window->Enter(guard);
     outer = window->frames_;
@@ -110,7 +111,8 @@ HWND Window::FocusWindow() {
 void Window::Bind(HWND h) {
   hwnd_ = h;
   g_objects[h] = this;
-  prevProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc)));
+  prevProc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc)));
   if (prevProc_ == WindowProc) prevProc_ = DefWindowProcA;
 }
 
@@ -173,47 +175,51 @@ void Window::GetWindowClass(WNDCLASSA &wc) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
 }
 
-bool Window::Create() {
-  if (hwnd_) return true;
+bool Window::EnsureClass(bool system) {
   const char *cls = GetClassName();
   WNDCLASSA wc = {};
-  if (!GetClassInfoA(g_instance, cls, &wc) && !GetClassInfoA(nullptr, cls, &wc)) {
-    wc = WNDCLASSA{};
-    wc.hInstance = g_instance;
-    wc.lpszClassName = cls;
-    GetWindowClass(wc);
-    if (!RegisterClassA(&wc)) {
-      status_ = kStatusInvalidWindow;
-      return false;
-    }
-  }
-  HWND parent = parent_ ? parent_->hwnd_ : nullptr;
-  HMENU menu = (Attr.style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(Attr.id)) : Attr.menu;
-  ExpectCreation(this);
-  HWND h = CreateWindowExA(Attr.exStyle, cls, title_.c_str(), Attr.style, Attr.x, Attr.y, Attr.w, Attr.h, parent,
-                           menu, g_instance, Attr.param);
-  g_creating = nullptr;
+  if (GetClassInfoA(g_instance, cls, &wc) || (system && GetClassInfoA(nullptr, cls, &wc)))
+    return true;
+  wc = WNDCLASSA{};
+  wc.hInstance = g_instance;
+  wc.lpszClassName = cls;
+  GetWindowClass(wc);
+  if (RegisterClassA(&wc)) return true;
+  status_ = kStatusInvalidWindow;
+  return false;
+}
+
+bool Window::Created(HWND h, bool setup) {
   if (!h) {
     if (hwnd_) Unbind();
     status_ = kStatusInvalidWindow;
     return false;
   }
   if (!hwnd_) Bind(h);
-  if (!setupDone_) {
+  if (setup && !setupDone_) {
     setupDone_ = true;
     SetupWindow();
   }
   return true;
 }
 
+bool Window::Create() {
+  if (hwnd_) return true;
+  if (!EnsureClass(true)) return false;
+  const char *cls = GetClassName();
+  HWND parent = parent_ ? parent_->hwnd_ : nullptr;
+  HMENU menu =
+      (Attr.style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(Attr.id)) : Attr.menu;
+  ExpectCreation(this);
+  HWND h = CreateWindowExA(Attr.exStyle, cls, title_.c_str(), Attr.style, Attr.x, Attr.y, Attr.w,
+                           Attr.h, parent, menu, g_instance, Attr.param);
+  g_creating = nullptr;
+  return Created(h, true);
+}
+
 bool Window::Attach(HWND h) {
   if (!h || hwnd_) return false;
-  Bind(h);
-  if (!setupDone_) {
-    setupDone_ = true;
-    SetupWindow();
-  }
-  return true;
+  return Created(h, true);
 }
 
 bool Window::CreateChildren() {
@@ -301,17 +307,16 @@ void Window::SetBkgndColor(COLORREF c) {
 
 LRESULT Window::ReceiveMessage(UINT msg, WPARAM w, LPARAM l) {
   // The focus leaves the thread: no SetFocus of its own says so.
-  if ((msg == WM_KILLFOCUS && g_focus == hwnd_) || (msg == WM_ACTIVATEAPP && !w)) g_focus = reinterpret_cast<HWND>(w);
+  if ((msg == WM_KILLFOCUS && g_focus == hwnd_) || (msg == WM_ACTIVATEAPP && !w))
+    g_focus = reinterpret_cast<HWND>(w);
   LiveGuard g;
   Enter(g);
   LRESULT r = 0;
   try {
     r = HandleMessage(msg, w, l);
   } catch (...) {
-    if (g_app)
-      g_app->SuspendThrow(std::current_exception());
-    else
-      std::terminate();
+    if (g_app) g_app->SuspendThrow(std::current_exception());
+    else std::terminate();
   }
   if (!g.alive) return r;
   if (msg == WM_NCDESTROY) {
@@ -583,7 +588,9 @@ int Application::Run() {
 
 bool Application::CanClose() { return !main_ || main_->CanClose(); }
 
-bool Application::IdleAction(long count) { return main_ && main_->GetHandle() && main_->IdleAction(count); }
+bool Application::IdleAction(long count) {
+  return main_ && main_->GetHandle() && main_->IdleAction(count);
+}
 
 void Application::AddModeless(HWND dlg) { modeless_.push_back(dlg); }
 

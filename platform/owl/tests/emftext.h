@@ -29,7 +29,8 @@ inline int CALLBACK Collect(HDC, HANDLETABLE *, const ENHMETARECORD *rec, int, L
       const WCHAR *w = reinterpret_cast<const WCHAR *>(base + off);
       for (DWORD i = 0; i < n && i < room; ++i) s += w[i] < 256 ? static_cast<char>(w[i]) : '?';
     } else {
-      s.assign(reinterpret_cast<const char *>(base + off), n < rec->nSize - off ? n : rec->nSize - off);
+      s.assign(reinterpret_cast<const char *>(base + off),
+               n < rec->nSize - off ? n : rec->nSize - off);
     }
     out->texts.push_back(s);
   }

@@ -132,7 +132,8 @@ class DigitsValidator : public owl::Validator {
   }
   bool IsValid(const char *text) override { return *text != 0; }
   void Error(owl::Window *owner) override {
-    MessageBoxA(owner ? owner->GetHandle() : nullptr, "Digits wanted", "Test Dialog", MB_OK | MB_ICONWARNING);
+    MessageBoxA(owner ? owner->GetHandle() : nullptr, "Digits wanted", "Test Dialog",
+                MB_OK | MB_ICONWARNING);
   }
 };
 
@@ -186,7 +187,8 @@ class TestFrame : public owl::DecoratedMdiFrame {
     Insert(bar, kTop);
     g_status = new owl::StatusBar(this);
     g_status->Attr.id = IDW_STATUS;
-    g_status->Insert(new owl::TextGadget(1, owl::Gadget::kRecessed, owl::TextGadget::kLeft, 8, "ready"));
+    g_status->Insert(
+        new owl::TextGadget(1, owl::Gadget::kRecessed, owl::TextGadget::kLeft, 8, "ready"));
     Insert(g_status, kBottom);
     SetHintBar(g_status);
     Attr.x = 40;
@@ -229,8 +231,8 @@ class TestFrame : public owl::DecoratedMdiFrame {
     TestDialog d(this);
     int r = d.Execute();
     char b[160];
-    snprintf(b, sizeof b, "dialog %d: %s|%d|%s|%d", r, g_record.combo.selection.c_str(), g_record.check,
-             g_record.digits, static_cast<int>(g_record.combo.strings.size()));
+    snprintf(b, sizeof b, "dialog %d: %s|%d|%s|%d", r, g_record.combo.selection.c_str(),
+             g_record.check, g_record.digits, static_cast<int>(g_record.combo.strings.size()));
     Report(b);
   }
   void CmMissing() {

@@ -13,9 +13,9 @@ int main() {
   // Day numbers and weekdays of known dates.
   CHECK(TDate(1, 1, 1901).Julian() == 2415386u);
   CHECK(TDate(1, 1, 2000).Julian() == 2451545u);
-  CHECK(TDate(1, 1, 2000).WeekDay() == 6);   // Saturday
-  CHECK(TDate(5, 1, 1996).WeekDay() == 5);   // Friday
-  CHECK(TDate(1, 1, 1901).WeekDay() == 2);   // Tuesday
+  CHECK(TDate(1, 1, 2000).WeekDay() == 6);  // Saturday
+  CHECK(TDate(5, 1, 1996).WeekDay() == 5);  // Friday
+  CHECK(TDate(1, 1, 1901).WeekDay() == 2);  // Tuesday
   CHECK(TDate(5, 1, 96) == TDate(5, 1, 1996));
 
   // Impossible dates are the invalid date.
@@ -64,7 +64,7 @@ int main() {
     CHECK(TTime(TDate(5, 1, 1996), 25, 0) == TTime(TDate(6, 1, 1996), 1, 0));
     CHECK(!TTime(TDate(0u), 1, 0).IsValid());
     CHECK(!TTime(TDate(31, 12, 1900), 12, 0).IsValid());
-    CHECK(!TTime(TDate(1, 1, 2040)).IsValid());   // past the 32-bit count
+    CHECK(!TTime(TDate(1, 1, 2040)).IsValid());  // past the 32-bit count
     TTime last(0xFFFFFFFFu);
     CHECK(!(last + 1).IsValid());
     CHECK((last - 59).Seconds() == 0xFFFFFFFFu - 59);

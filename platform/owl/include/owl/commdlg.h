@@ -64,12 +64,14 @@ class FileDialog : public CommonDialog {
 
 class OpenFileDialog : public FileDialog {
  public:
-  OpenFileDialog(Window *parent, Data &data, const char *title = nullptr) : FileDialog(parent, data, false, title) {}
+  OpenFileDialog(Window *parent, Data &data, const char *title = nullptr)
+      : FileDialog(parent, data, false, title) {}
 };
 
 class SaveFileDialog : public FileDialog {
  public:
-  SaveFileDialog(Window *parent, Data &data, const char *title = nullptr) : FileDialog(parent, data, true, title) {}
+  SaveFileDialog(Window *parent, Data &data, const char *title = nullptr)
+      : FileDialog(parent, data, true, title) {}
 };
 
 class ChooseFontDialog : public CommonDialog {

@@ -99,7 +99,8 @@ class Static : public Control {
 
 class Button : public Control {
  public:
-  Button(Window *parent, int id, const char *text, int x, int y, int w, int h, bool isDefault = false);
+  Button(Window *parent, int id, const char *text, int x, int y, int w, int h,
+         bool isDefault = false);
   Button(Window *parent, int resourceId) : Control(parent, resourceId) {}
   const char *GetClassName() override { return "BUTTON"; }
 };
@@ -135,7 +136,8 @@ class RadioButton : public CheckBox {
 
 class Edit : public Control {
  public:
-  Edit(Window *parent, int id, const char *text, int x, int y, int w, int h, int limit = 0, bool multiline = false);
+  Edit(Window *parent, int id, const char *text, int x, int y, int w, int h, int limit = 0,
+       bool multiline = false);
   Edit(Window *parent, int resourceId, int limit = 0);
   ~Edit() override;
   const char *GetClassName() override { return "EDIT"; }
@@ -231,7 +233,8 @@ struct ComboBoxData {
 
 class ComboBox : public Control {
  public:
-  ComboBox(Window *parent, int id, int x, int y, int w, int h, DWORD style = CBS_DROPDOWN, int limit = 0);
+  ComboBox(Window *parent, int id, int x, int y, int w, int h, DWORD style = CBS_DROPDOWN,
+           int limit = 0);
   ComboBox(Window *parent, int resourceId, int limit = 0);
   const char *GetClassName() override { return "COMBOBOX"; }
   void SetupWindow() override;

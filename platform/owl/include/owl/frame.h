@@ -83,7 +83,6 @@ class MdiClient : public Window {
   bool Dispatch(Event &e) override;
   friend class MdiChild;
 
-
  private:
   HMENU windowMenu_ = nullptr;
   CLIENTCREATESTRUCT ccs_ = {};

@@ -81,7 +81,8 @@ class SeparatorGadget : public Gadget {
 class TextGadget : public Gadget {
  public:
   enum Align { kLeft, kCenter, kRight };
-  TextGadget(int id = 0, Border border = kRecessed, Align align = kLeft, int numChars = 10, const char *text = nullptr);
+  TextGadget(int id = 0, Border border = kRecessed, Align align = kLeft, int numChars = 10,
+             const char *text = nullptr);
   void SetText(const char *text);
   const char *GetText() const { return text_.c_str(); }
   SIZE GetDesiredSize() override;
@@ -140,7 +141,8 @@ class ButtonGadget : public Gadget {
 // A button gadget's enabler.
 class ButtonGadgetEnabler : public CommandEnabler {
  public:
-  explicit ButtonGadgetEnabler(ButtonGadget *g) : CommandEnabler(static_cast<UINT>(g->GetId())), g_(g) {}
+  explicit ButtonGadgetEnabler(ButtonGadget *g)
+      : CommandEnabler(static_cast<UINT>(g->GetId())), g_(g) {}
   void Enable(bool on = true) override;
   void SetCheck(int state) override;
 
@@ -183,8 +185,8 @@ class GadgetWindow : public Window {
   // The text gadgets' texts joined by a tab.
   std::string JoinedText() const;
 
-  int Margin = 2;    // around the gadgets
-  int Spacing = 0;   // between two gadgets
+  int Margin = 2;   // around the gadgets
+  int Spacing = 0;  // between two gadgets
 
   OWL_MAP(GadgetWindow, Window)
     OWL_MESSAGE(WM_PAINT, EvPaint)

@@ -121,7 +121,9 @@ class Dc {
   void Rectangle(const RECT &r) { ::Rectangle(hdc_, r.left, r.top, r.right, r.bottom); }
   void MoveTo(int x, int y) { ::MoveToEx(hdc_, x, y, nullptr); }
   void LineTo(int x, int y) { ::LineTo(hdc_, x, y); }
-  int DrawText(const char *text, int n, RECT &r, UINT format) { return ::DrawTextA(hdc_, text, n, &r, format); }
+  int DrawText(const char *text, int n, RECT &r, UINT format) {
+    return ::DrawTextA(hdc_, text, n, &r, format);
+  }
   void TextOut(int x, int y, const char *text, int n = -1);
   SIZE GetTextExtent(const char *text, int n = -1) const;
   TEXTMETRICA GetTextMetrics() const;

@@ -7,7 +7,8 @@ namespace owl {
 
 class Profile {
  public:
-  Profile(const char *section, const char *file) : section_(section ? section : ""), file_(file ? file : "") {}
+  Profile(const char *section, const char *file)
+      : section_(section ? section : ""), file_(file ? file : "") {}
   // An integer key (GetPrivateProfileInt: digits at the start, else def).
   int GetInt(const char *key, int def = 0) const;
   // A string key into buf of size bytes (cut, always terminated); answers

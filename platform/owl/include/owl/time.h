@@ -13,7 +13,7 @@ namespace owl {
 class TTime;
 
 class TDate {
-public:
+ public:
   // The day number of 1 January 1901, the first day a TTime can hold.
   static constexpr uint32_t Epoch = 2415386;
 
@@ -24,7 +24,7 @@ public:
   // month (or a month outside 1-12) gives the invalid date.
   TDate(int day, int month, int year);
   // The date part of a time value; the invalid time gives the invalid date.
-  explicit TDate(const TTime& t);
+  explicit TDate(const TTime &t);
 
   static TDate Today();
 
@@ -41,28 +41,31 @@ public:
   // The long form: month name, a blank, the day, ", ", the four-digit year
   // ("January 5, 1996"); an empty text for the invalid date.
   // Writes at most size - 1 characters and a NUL; returns buf.
-  char* LongText(char* buf, int size) const;
+  char *LongText(char *buf, int size) const;
 
   // Day arithmetic; a result outside the day numbers gives the invalid date.
   TDate operator+(int64_t days) const;
   TDate operator-(int64_t days) const { return *this + (-days); }
-  TDate& operator++() { *this = *this + 1; return *this; }
+  TDate &operator++() {
+    *this = *this + 1;
+    return *this;
+  }
 
-  friend auto operator<=>(const TDate&, const TDate&) = default;
+  friend auto operator<=>(const TDate &, const TDate &) = default;
 
   // Leap year of the Gregorian calendar; a year below 100 means 1900 plus it.
   static bool IsLeapYear(int year);
   // 28-31, or 0 for a month outside 1-12.
   static int DaysInMonth(int month, int year);
   // English month name for 1-12, else an empty text.
-  static const char* MonthName(int month);
+  static const char *MonthName(int month);
 
-private:
+ private:
   uint32_t jdn_ = 0;
 };
 
 class TTime {
-public:
+ public:
   static constexpr uint32_t Invalid = 0;
 
   // The current local time.
@@ -71,7 +74,7 @@ public:
   // A date at a time of day; hours and minutes beyond their ranges carry
   // into the following days. The invalid date, or a result outside the
   // range of the count, gives the invalid time.
-  TTime(const TDate& date, int hour = 0, int minute = 0, int second = 0);
+  TTime(const TDate &date, int hour = 0, int minute = 0, int second = 0);
 
   static TTime Now();
   // A signed 64-bit count of seconds since the epoch; values the 32-bit count
@@ -88,12 +91,18 @@ public:
   // Seconds added in 64 bits; a result out of range gives the invalid time.
   TTime operator+(int64_t seconds) const { return FromSeconds(int64_t(secs_) + seconds); }
   TTime operator-(int64_t seconds) const { return FromSeconds(int64_t(secs_) - seconds); }
-  TTime& operator+=(int64_t seconds) { *this = *this + seconds; return *this; }
-  TTime& operator-=(int64_t seconds) { *this = *this - seconds; return *this; }
+  TTime &operator+=(int64_t seconds) {
+    *this = *this + seconds;
+    return *this;
+  }
+  TTime &operator-=(int64_t seconds) {
+    *this = *this - seconds;
+    return *this;
+  }
 
-  friend auto operator<=>(const TTime&, const TTime&) = default;
+  friend auto operator<=>(const TTime &, const TTime &) = default;
 
-private:
+ private:
   uint32_t secs_ = 0;
 };
 

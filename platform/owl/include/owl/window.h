@@ -69,11 +69,11 @@ struct Event {
   WPARAM wp = 0;
   LPARAM lp = 0;
   LRESULT result = 0;
-  bool reflected = false;  // kMessage: a parent's message handed to its control
-  UINT id = 0;          // kCommand, kNotify: the command or control id
-  UINT code = 0;        // kNotify, kReflect: the notification code
-  HWND ctl = nullptr;   // kNotify, kReflect: the control
-  bool invoke = true;   // kCommand: false only asks whether there is a handler
+  bool reflected = false;        // kMessage: a parent's message handed to its control
+  UINT id = 0;                   // kCommand, kNotify: the command or control id
+  UINT code = 0;                 // kNotify, kReflect: the notification code
+  HWND ctl = nullptr;            // kNotify, kReflect: the control
+  bool invoke = true;            // kCommand: false only asks whether there is a handler
   CommandEnabler *ce = nullptr;  // kEnable
 };
 
@@ -146,7 +146,8 @@ class CommandEnabler {
 // A menu item's enabler (WM_INITMENUPOPUP).
 class MenuItemEnabler : public CommandEnabler {
  public:
-  MenuItemEnabler(HMENU menu, UINT id, UINT position) : CommandEnabler(id), menu_(menu), pos_(position) {}
+  MenuItemEnabler(HMENU menu, UINT id, UINT position)
+      : CommandEnabler(id), menu_(menu), pos_(position) {}
   void Enable(bool on = true) override;
   void SetText(const char *text) override;
   void SetCheck(int state) override;
@@ -160,32 +161,30 @@ class MenuItemEnabler : public CommandEnabler {
 // Application:
 //   OWL_MAP(Self, Base)
 //     OWL_MESSAGE(WM_SIZE, EvSize)        LRESULT EvSize(WPARAM, LPARAM)
-//     OWL_MESSAGE_REG(number, EvX)         a registered message (a member or global holding its number)
-//     OWL_COMMAND(1100, CmCompare)         void CmCompare()
-//     OWL_COMMAND_RANGE(1, 9, CmView)      void CmView(UINT id)
-//     OWL_COMMAND_ENABLE(1100, CeCompare)  void CeCompare(owl::CommandEnabler &)
-//     OWL_NOTIFY(107, CBN_SELENDOK, Sel)   void Sel()      (a control's notification to its parent)
-//     OWL_NOTIFY_ALL(107, Any)             void Any(UINT code)
-//     OWL_REFLECT(LBN_SELCHANGE, Changed)  void Changed()  (a control's own notification, in the control)
+//     OWL_MESSAGE_REG(number, EvX)         a registered message (a member or global holding its
+//     number) OWL_COMMAND(1100, CmCompare)         void CmCompare() OWL_COMMAND_RANGE(1, 9, CmView)
+//     void CmView(UINT id) OWL_COMMAND_ENABLE(1100, CeCompare)  void CeCompare(owl::CommandEnabler
+//     &) OWL_NOTIFY(107, CBN_SELENDOK, Sel)   void Sel()      (a control's notification to its
+//     parent) OWL_NOTIFY_ALL(107, Any)             void Any(UINT code) OWL_REFLECT(LBN_SELCHANGE,
+//     Changed)  void Changed()  (a control's own notification, in the control)
 //   OWL_END_MAP()
-#define OWL_MAP(Self, Base)                                                          \
- public:                                                                             \
-  using OwlMapBase = Base;                                                           \
-  bool Dispatch(::owl::Event &e) override {                                          \
-    ::owl::MapFrame::Next next = [](::owl::EventHandler *h, ::owl::Event &ev) {      \
-      return static_cast<Self *>(h)->OwlMapBase::Dispatch(ev);                       \
-    };                                                                               \
-    (void)next;                                                                      \
-    switch (e.kind) {                                                                \
-      default:                                                                       \
-        break;                                                                       \
+#define OWL_MAP(Self, Base)                                                     \
+ public:                                                                        \
+  using OwlMapBase = Base;                                                      \
+  bool Dispatch(::owl::Event &e) override {                                     \
+    ::owl::MapFrame::Next next = [](::owl::EventHandler *h, ::owl::Event &ev) { \
+      return static_cast<Self *>(h)->OwlMapBase::Dispatch(ev);                  \
+    };                                                                          \
+    (void)next;                                                                 \
+    switch (e.kind) {                                                           \
+      default: break;                                                           \
     }
 
-#define OWL_MESSAGE(m, fn)                                        \
-  if (e.kind == ::owl::Event::kMessage && e.msg == (UINT)(m)) {   \
-    ::owl::MapFrame frame_(this, e, next);                        \
-    e.result = fn(e.wp, e.lp);                                    \
-    return true;                                                  \
+#define OWL_MESSAGE(m, fn)                                      \
+  if (e.kind == ::owl::Event::kMessage && e.msg == (UINT)(m)) { \
+    ::owl::MapFrame frame_(this, e, next);                      \
+    e.result = fn(e.wp, e.lp);                                  \
+    return true;                                                \
   }
 
 #define OWL_MESSAGE_REG(m, fn)                                                    \
@@ -195,53 +194,53 @@ class MenuItemEnabler : public CommandEnabler {
     return true;                                                                  \
   }
 
-#define OWL_COMMAND(cmd, fn)                                      \
-  if (e.kind == ::owl::Event::kCommand && e.id == (UINT)(cmd)) {  \
-    if (e.invoke) {                                               \
-      ::owl::MapFrame frame_(this, e, next);                      \
-      fn();                                                       \
-    }                                                             \
-    return true;                                                  \
-  }
-
-#define OWL_COMMAND_RANGE(lo, hi, fn)                                                   \
-  if (e.kind == ::owl::Event::kCommand && e.id >= (UINT)(lo) && e.id <= (UINT)(hi)) {   \
-    if (e.invoke) {                                                                     \
-      ::owl::MapFrame frame_(this, e, next);                                            \
-      fn(e.id);                                                                         \
-    }                                                                                   \
-    return true;                                                                        \
-  }
-
-#define OWL_COMMAND_ENABLE(cmd, fn)                                    \
-  if (e.kind == ::owl::Event::kEnable && e.ce->Id() == (UINT)(cmd)) {  \
-    fn(*e.ce);                                                         \
-    return true;                                                       \
-  }
-
-#define OWL_NOTIFY(ctl, ncode, fn)                                                        \
-  if (e.kind == ::owl::Event::kNotify && e.id == (UINT)(ctl) && e.code == (UINT)(ncode)) { \
-    ::owl::MapFrame frame_(this, e, next);                                                \
-    fn();                                                                                 \
-    return true;                                                                          \
-  }
-
-#define OWL_NOTIFY_ALL(ctl, fn)                                  \
-  if (e.kind == ::owl::Event::kNotify && e.id == (UINT)(ctl)) {  \
-    ::owl::MapFrame frame_(this, e, next);                       \
-    fn(e.code);                                                  \
+#define OWL_COMMAND(cmd, fn)                                     \
+  if (e.kind == ::owl::Event::kCommand && e.id == (UINT)(cmd)) { \
+    if (e.invoke) {                                              \
+      ::owl::MapFrame frame_(this, e, next);                     \
+      fn();                                                      \
+    }                                                            \
     return true;                                                 \
   }
 
-#define OWL_REFLECT(ncode, fn)                                        \
-  if (e.kind == ::owl::Event::kReflect && e.code == (UINT)(ncode)) {  \
-    ::owl::MapFrame frame_(this, e, next);                            \
-    fn();                                                             \
+#define OWL_COMMAND_RANGE(lo, hi, fn)                                                 \
+  if (e.kind == ::owl::Event::kCommand && e.id >= (UINT)(lo) && e.id <= (UINT)(hi)) { \
+    if (e.invoke) {                                                                   \
+      ::owl::MapFrame frame_(this, e, next);                                          \
+      fn(e.id);                                                                       \
+    }                                                                                 \
+    return true;                                                                      \
+  }
+
+#define OWL_COMMAND_ENABLE(cmd, fn)                                   \
+  if (e.kind == ::owl::Event::kEnable && e.ce->Id() == (UINT)(cmd)) { \
+    fn(*e.ce);                                                        \
     return true;                                                      \
   }
 
+#define OWL_NOTIFY(ctl, ncode, fn)                                                         \
+  if (e.kind == ::owl::Event::kNotify && e.id == (UINT)(ctl) && e.code == (UINT)(ncode)) { \
+    ::owl::MapFrame frame_(this, e, next);                                                 \
+    fn();                                                                                  \
+    return true;                                                                           \
+  }
+
+#define OWL_NOTIFY_ALL(ctl, fn)                                 \
+  if (e.kind == ::owl::Event::kNotify && e.id == (UINT)(ctl)) { \
+    ::owl::MapFrame frame_(this, e, next);                      \
+    fn(e.code);                                                 \
+    return true;                                                \
+  }
+
+#define OWL_REFLECT(ncode, fn)                                       \
+  if (e.kind == ::owl::Event::kReflect && e.code == (UINT)(ncode)) { \
+    ::owl::MapFrame frame_(this, e, next);                           \
+    fn();                                                            \
+    return true;                                                     \
+  }
+
 #define OWL_END_MAP()             \
-    return OwlMapBase::Dispatch(e); \
+  return OwlMapBase::Dispatch(e); \
   }
 
 // The handler being run, so that DefaultProcessing() can go on from there;
@@ -269,7 +268,7 @@ class Window : public EventHandler {
     DWORD style = WS_CHILD | WS_VISIBLE;
     DWORD exStyle = 0;
     int x = CW_USEDEFAULT, y = 0, w = CW_USEDEFAULT, h = 0;
-    int id = 0;          // a child's control id
+    int id = 0;  // a child's control id
     HMENU menu = nullptr;
     LPVOID param = nullptr;
   };
@@ -319,8 +318,12 @@ class Window : public EventHandler {
   Window *ChildWithId(int id) const;
 
   // Handy calls on the window.
-  LRESULT SendMessage(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return ::SendMessageA(hwnd_, msg, w, l); }
-  bool PostMessage(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return ::PostMessageA(hwnd_, msg, w, l) != 0; }
+  LRESULT SendMessage(UINT msg, WPARAM w = 0, LPARAM l = 0) const {
+    return ::SendMessageA(hwnd_, msg, w, l);
+  }
+  bool PostMessage(UINT msg, WPARAM w = 0, LPARAM l = 0) const {
+    return ::PostMessageA(hwnd_, msg, w, l) != 0;
+  }
   void SetCaption(const char *title);
   std::string GetText() const;
   void Invalidate(bool erase = true) const;
@@ -376,6 +379,14 @@ class Window : public EventHandler {
 
   void Bind(HWND h);
   void Unbind();
+  // Registers the object's window class unless it exists (or, with system,
+  // a system class of that name does); false, with the status set, when it
+  // cannot be registered.
+  bool EnsureClass(bool system);
+  // The end of a creation: the handle bound (unless the creation hook did)
+  // and, with setup, SetupWindow run once; without a handle the object is
+  // marked invalid and the answer is false.
+  bool Created(HWND h, bool setup);
   void AddChild(Window *w);
   void RemoveChild(Window *w);
   bool CreateChildren();
