@@ -39,6 +39,7 @@ struct temp_file {
 
 page_desc *cache;
 int npages;
+page_desc *last_hit[4];   // the slot of each file's last page found (checked before use)
 char **chunks;
 int nchunks;
 uint16_t use_counter = 1;
@@ -148,7 +149,8 @@ int probe(uint32_t offset, int file, int *cand) {
   int c = slot;
   if (holds(cache[slot], offset, file)) return slot;
   for (int i = 0; i < 10; ++i) {
-    slot = (slot + 53) % npages;
+    slot += 53;
+    while (slot >= npages) slot -= npages;
     page_desc &d = cache[slot];
     if (holds(d, offset, file)) return slot;
     page_desc &cd = cache[c];
@@ -195,6 +197,13 @@ int read_ahead(page_desc *d, uint32_t offset, int file) {
 
 page_desc *get_page(uint32_t offset, int file, int load) {
   if (!cache) buffer_setup();
+  // A page is in one slot at most, so the last one found for its file,
+  // when it still holds the page, is the one the probe would find.
+  page_desc *h = last_hit[file];
+  if (h && holds(*h, offset, file)) {
+    stamp(h);
+    return h;
+  }
   int cand;
   int slot = probe(offset, file, &cand);
   if (slot < 0) {
@@ -206,6 +215,7 @@ page_desc *get_page(uint32_t offset, int file, int load) {
     slot = cand;
   }
   stamp(&cache[slot]);
+  last_hit[file] = &cache[slot];
   return &cache[slot];
 }
 
@@ -323,6 +333,7 @@ void free_cache() {
   free(chunks);
   free(cache);
   chunks = 0, cache = 0, nchunks = 0, npages = 0;
+  for (page_desc *&h : last_hit) h = 0;
 }
 
 // Slot of a page for the loader's chunk (its home slot).
@@ -461,6 +472,9 @@ void write_name_file(const char *name) {
 
 void buffer_reset(void) {
   tf[TF_TEXT].end = 1024;
+  // Text offsets are about to name other text: what the screen remembers
+  // by offset goes.
+  forget_screen_rows();
   for (int i = 0; i < npages; ++i) {
     page_desc &d = cache[i];
     if (!(d.flags & PG_DIRTY) || d.file == TF_TEXT) d.flags = 0;
@@ -513,9 +527,9 @@ uint32_t line_offset(uint32_t n) { return line_entry(n) & 0x7FFFFFFFu; }
 
 void set_line_offset(uint32_t n, uint32_t offset) { set_line_entry(n, offset & 0x7FFFFFFFu); }
 
-void get_line(uint32_t n, char *buf) {
-  uint32_t off = line_offset(n);
-  int file = text_file_of(cur_table);
+void get_line(uint32_t n, char *buf) { get_text(line_offset(n), text_file_of(cur_table), buf); }
+
+void get_text(uint32_t off, int file, char *buf) {
   size_t done = 0;
   for (;;) {
     page_desc *d = get_page(off & ~1023u, file, 1);

@@ -58,6 +58,7 @@ void remove_temp_files(void);
 void flush_cache(void);
 void write_name_file(const char *name);
 void delete_line(uint32_t n);
+void get_text(uint32_t offset, int file, char *buf);   // the record at offset, 2048 bytes
 void insert_line_offsets(uint32_t after, const uint32_t *offsets, uint32_t n);
 int32_t find_line(uint32_t offset);
 void check_line(uint32_t n);
@@ -194,6 +195,12 @@ void quit_visual_mode(void);
 void held_changed(void);
 void clamp_held_cursor(void);
 extern uint32_t held_text_offset;
+// What the screen remembers of its rows (by line and text offset) goes: the
+// next drawing draws every row. For anything that draws into the window
+// rows or clears them behind the layout's back.
+void forget_screen_rows(void);
+void apply_window(void);   // apply_window_option, then the rows forgotten
+extern int redraw_every_row;   // tests: every layout draws every row afresh
 extern int held_count_when_drawn;
 
 // ---------------------------------------------------------------- options

@@ -48,6 +48,8 @@ struct starter {
     confirm_answers = getenv("QUAVT_CONFIRM");
     const char *fail = getenv("QUAVT_TEMPFAIL");
     if (fail && *fail) temp_write_fail = atoi(fail);
+    const char *full = getenv("QUAVT_FULLDRAW");
+    if (full && *full) redraw_every_row = 1;
     if (model_on) m_binmode(stdin, 1);
   }
 } start;
