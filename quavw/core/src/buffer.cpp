@@ -727,6 +727,19 @@ void adjust_line_refs(uint32_t line, int delta) {
 
 // ---------------------------------------------------------------- undo
 
+namespace {
+// A line-table page copied to another (the undo table's page of the index).
+void copy_table_page(uint32_t from, uint32_t to) {
+  if (!to) command_error("1960##Internal error: ltsave()");
+  uint32_t tmp[256];
+  page_desc *d = get_page(from, TF_LINES, 1);
+  memcpy(tmp, d->data, 1024);
+  page_desc *e = get_page(to, TF_LINES, 1);
+  memcpy(e->data, tmp, 1024);
+  e->flags |= PG_DIRTY;
+}
+}  // namespace
+
 void ltsave(uint32_t first) {
   if (in_group) return;
   if (!own_table(cur_table) || cur_table != buf_tables[0]) command_error("1960##Internal error: ltsave()");
@@ -744,16 +757,22 @@ void ltsave(uint32_t first) {
   cur->first = first;
   u->first = first;
   u->count = cur->count;
-  uint32_t tmp[256];
-  for (uint32_t pi = 0; pi * 256 < cur->count; ++pi) {
-    if (!cur->pages[pi]) break;
-    if (!all_differ && !(differs[pi >> 5] & (1u << (pi & 31)))) continue;
-    if (!u->pages[pi]) command_error("1960##Internal error: ltsave()");
-    page_desc *d = get_page(cur->pages[pi], TF_LINES, 1);
-    memcpy(tmp, d->data, 1024);
-    page_desc *e = get_page(u->pages[pi], TF_LINES, 1);
-    memcpy(e->data, tmp, 1024);
-    e->flags |= PG_DIRTY;
+  // The pages that changed since the last save (all of them after a load
+  // or a change of mode) go to the undo table.
+  uint32_t pages = (cur->count + 255) >> 8;
+  for (uint32_t w = 0; w * 32 < pages; ++w) {
+    uint32_t bits = all_differ ? 0xFFFFFFFFu : differs[w];
+    while (bits) {
+      uint32_t pi = w * 32 + (uint32_t)__builtin_ctz(bits);
+      bits &= bits - 1;
+      if (pi >= pages) break;
+      if (!cur->pages[pi]) {
+        bits = 0;
+        w = pages;
+        break;
+      }
+      copy_table_page(cur->pages[pi], u->pages[pi]);
+    }
   }
   u->mark_offset = cur->mark_offset;
   u->mark_column = cur->mark_column;

@@ -147,11 +147,14 @@ const char *keep_text(const char *t) {
 // The old rows that begin a line, by text offset.
 const int HASH_SIZE = 2 * MAX_ROWS;
 int by_offset[HASH_SIZE], next_same[MAX_ROWS];
+uint32_t hash_mask = HASH_SIZE - 1;
 
-int hash_of(uint32_t off) { return (int)(((off * 2654435761u) >> 20) & (HASH_SIZE - 1)); }
+int hash_of(uint32_t off) { return (int)(((off * 2654435761u) >> 16) & hash_mask); }
 
 void index_old_rows(int rows) {
-  for (int &h : by_offset) h = -1;
+  hash_mask = 15;
+  while ((int)hash_mask < 2 * rows && (int)hash_mask < HASH_SIZE - 1) hash_mask = hash_mask * 2 + 1;
+  for (uint32_t i = 0; i <= hash_mask; ++i) by_offset[i] = -1;
   for (int r = rows - 1; r >= 0; --r) {
     const row_info &ri = rows_shown[r];
     next_same[r] = -1;

@@ -130,9 +130,27 @@ void set_scroll_range(uint32_t) {}
 void enable_scroll_updates(int) {}
 void update_line_total(uint32_t, uint32_t) {}
 
+// "count:line:column" in the position pane; formatted by hand, since it
+// changes with every key.
+char *put_number(char *p, uint32_t v) {
+  char d[12];
+  int n = 0;
+  do d[n++] = (char)('0' + v % 10); while (v /= 10);
+  while (n) *p++ = d[--n];
+  return p;
+}
+
 void update_position(uint32_t line, uint32_t column) {
-  char text[64];
-  snprintf(text, sizeof text, "%u:%u:%u", line_count(), line, column + 1);
+  static uint32_t shown[3] = {0xFFFFFFFFu, 0, 0};
+  uint32_t now[3] = {line_count(), line, column + 1};
+  if (!memcmp(now, shown, sizeof now)) return;
+  memcpy(shown, now, sizeof now);
+  char text[64], *p = text;
+  for (int i = 0; i < 3; ++i) {
+    if (i) *p++ = ':';
+    p = put_number(p, now[i]);
+  }
+  *p = 0;
   set_pane(0, text);
 }
 
