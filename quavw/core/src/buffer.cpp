@@ -35,6 +35,7 @@ struct temp_file {
   int fd;
   uint32_t end;
   char *name;
+  long pos;   // the descriptor's offset when known, else -1
 };
 
 page_desc *cache;
@@ -43,7 +44,23 @@ page_desc *last_hit[4];   // the slot of each file's last page found (checked be
 char **chunks;
 int nchunks;
 uint16_t use_counter = 1;
-temp_file tf[4] = {{-1, 1024, 0}, {-1, 1024, 0}, {-1, 0, 0}, {-1, 0, 0}};
+temp_file tf[4] = {{-1, 1024, 0, -1}, {-1, 1024, 0, -1}, {-1, 0, 0, -1}, {-1, 0, 0, -1}};
+
+// The descriptor of a temporary file at offset (no seek when it is there).
+bool seek_to(temp_file &f, uint32_t offset) {
+  if (f.pos == (long)offset) return true;
+  f.pos = -1;
+  if (lseek(f.fd, (long)offset, SEEK_SET) < 0) return false;
+  f.pos = (long)offset;
+  return true;
+}
+
+// A read or write of n bytes there; the offset moves on by what was done.
+int file_io(temp_file &f, char *data, unsigned n, bool writing) {
+  int got = writing ? write(f.fd, data, n) : read(f.fd, data, n);
+  f.pos = got >= 0 ? f.pos + got : -1;
+  return got;
+}
 struct line_table *previous_table;   // put back by select_line_table(NULL)
 struct mark saved_marks[26];
 int undo_mode = -1;    // the mode (0 line, 1 screen) whose undo state is in the undo table
@@ -79,6 +96,7 @@ int temp_fd(int i) {
   }
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   tf[i].fd = fd;
+  tf[i].pos = 0;
   return fd;
 }
 
@@ -112,8 +130,7 @@ void write_back(page_desc *d) {
   bool fail = false;
   if (temp_write_fail == 0) fail = true;
   if (temp_write_fail >= 0) --temp_write_fail;
-  if (fail || lseek(fd, (long)cache[first].offset, SEEK_SET) < 0 ||
-      write(fd, cache[first].data, n) != (int)n)
+  if (fail || !seek_to(f, cache[first].offset) || file_io(f, cache[first].data, n, true) != (int)n)
     command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
   for (int i = first; i <= last; ++i) cache[i].flags &= ~PG_DIRTY;
 }
@@ -122,10 +139,11 @@ void read_page(page_desc *d, uint32_t offset, int file) {
   temp_file &f = tf[file];
   if (offset > f.end) command_error("1952##Internal error: bad seek pointer");
   int got = 0;
-  if (f.fd >= 0) {
-    if (lseek(f.fd, (long)offset, SEEK_SET) < 0)
+  // A page that begins at the file's end holds nothing yet.
+  if (f.fd >= 0 && offset < f.end) {
+    if (!seek_to(f, offset))
       command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
-    got = read(f.fd, d->data, 1024);
+    got = file_io(f, d->data, 1024, false);
     if (got < 0)
       command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
   }
@@ -181,9 +199,9 @@ int read_ahead(page_desc *d, uint32_t offset, int file) {
   if (last == s) return 0;
   if (offset > f.end) command_error("1952##Internal error: bad seek pointer");
   unsigned n = (unsigned)(last - s + 1) * 1024;
-  if (lseek(f.fd, (long)offset, SEEK_SET) < 0)
+  if (!seek_to(f, offset))
     command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
-  int got = read(f.fd, d->data, n);
+  int got = file_io(f, d->data, n, false);
   if (got < 0) command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
   if ((unsigned)got < n) memset(d->data + got, 0, n - (unsigned)got);
   for (int i = s; i <= last; ++i) {
@@ -466,6 +484,7 @@ void buffer_setup(void) {
 void write_name_file(const char *name) {
   int fd = temp_fd(TF_NAME);
   size_t n = strlen(name);
+  tf[TF_NAME].pos = -1;
   if (lseek(fd, 0, SEEK_SET) < 0 || write(fd, name, (unsigned)n) != (int)n || ftruncate(fd, (long)n) < 0)
     command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
 }
@@ -488,6 +507,7 @@ void remove_temp_files(void) {
     if (tf[i].fd >= 0) {
       close(tf[i].fd);
       tf[i].fd = -1;
+      tf[i].pos = -1;
     }
     if (tf[i].name) {
       unlink(tf[i].name);

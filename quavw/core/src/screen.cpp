@@ -151,6 +151,9 @@ uint32_t hash_mask = HASH_SIZE - 1;
 
 int hash_of(uint32_t off) { return (int)(((off * 2654435761u) >> 16) & hash_mask); }
 
+bool indexed;          // the hash below is built for this layout
+uint32_t laid_top;     // the top line of the last layout
+
 void index_old_rows(int rows) {
   hash_mask = 15;
   while ((int)hash_mask < 2 * rows && (int)hash_mask < HASH_SIZE - 1) hash_mask = hash_mask * 2 + 1;
@@ -158,28 +161,35 @@ void index_old_rows(int rows) {
   for (int r = rows - 1; r >= 0; --r) {
     const row_info &ri = rows_shown[r];
     next_same[r] = -1;
-    taken[r] = false;
     if (ri.line <= 0 || ri.part != 0 || ri.offset == HELD_TEXT) continue;
     int h = hash_of(ri.offset);
     next_same[r] = by_offset[h];
     by_offset[h] = r;
   }
+  indexed = true;
 }
 
-// An old row below `after` that begins a whole, untouched showing of the
-// line at offset (with the same number when numbers show), not yet taken;
-// -1 none.
-int old_row_of(uint32_t line, uint32_t off, int rows, int after = -1) {
-  for (int r = by_offset[hash_of(off)]; r >= 0; r = next_same[r]) {
-    const row_info &ri = rows_shown[r];
-    if (r <= after || ri.offset != off || taken[r] || (opt_number && (uint32_t)ri.line != line)) continue;
-    bool whole = r + ri.ext <= rows;
-    for (int i = 1; whole && i < ri.ext; ++i) {
-      const row_info &rj = rows_shown[r + i];
-      whole = rj.line == ri.line && rj.offset == off && rj.part == i && !taken[r + i];
-    }
-    if (whole) return r;
+// Whether old row r begins a whole, untouched showing of the line at
+// offset (with the same number when numbers show), not taken yet.
+bool shows_line(int r, uint32_t line, uint32_t off, int rows, int after) {
+  const row_info &ri = rows_shown[r];
+  if (r <= after || ri.line <= 0 || ri.part != 0 || ri.offset != off || taken[r] ||
+      (opt_number && (uint32_t)ri.line != line) || r + ri.ext > rows)
+    return false;
+  for (int i = 1; i < ri.ext; ++i) {
+    const row_info &rj = rows_shown[r + i];
+    if (rj.line != ri.line || rj.offset != off || rj.part != i || taken[r + i]) return false;
   }
+  return true;
+}
+
+// An old row below `after` that shows the line (shows_line), the guessed
+// row first; -1 none.
+int old_row_of(uint32_t line, uint32_t off, int rows, int after = -1, int guess = -1) {
+  if (guess >= 0 && guess < rows && shows_line(guess, line, off, rows, after)) return guess;
+  if (!indexed) index_old_rows(rows);
+  for (int r = by_offset[hash_of(off)]; r >= 0; r = next_same[r])
+    if (shows_line(r, line, off, rows, after)) return r;
   return -1;
 }
 
@@ -233,19 +243,26 @@ void lay_out(uint32_t cursor) {
   uint32_t n = line_count();
   static char text[LINE_MAX_TEXT];
   int m, tail, tail_kind;
-  index_old_rows(rows);
+  indexed = false;
+  for (int r = 0; r < rows; ++r) taken[r] = false;
   for (;;) {
     arena_used = 0;
     int row = 0;
     uint32_t line = visual_state.top_line;
     m = 0;
     tail_kind = ROW_TILDE;
+    // Where the old layout showed the top line: each next line is guessed
+    // to follow the last one found.
+    int guess = -1;
+    if (visual_state.row_of_line && line >= laid_top && line - laid_top < (uint32_t)rows)
+      guess = visual_state.row_of_line[line - laid_top];
     while (row < rows && line <= n) {
       uint32_t off = line_offset(line);
-      int ext, from = old_row_of(line, off, rows);
+      int ext, from = old_row_of(line, off, rows, -1, guess);
       const char *t = 0;
       if (from >= 0) {
         ext = rows_shown[from].ext;
+        guess = from + ext;
       } else {
         get_text(off, TF_TEXT, text);
         ext = line_extent(text);
@@ -268,6 +285,7 @@ void lay_out(uint32_t cursor) {
     break;
   }
   tilde_rows = tail_kind == ROW_TILDE ? rows - tail : 0;
+  laid_top = visual_state.top_line;
   // Which old row each row shows again: whole lines whose old rows come in
   // the same order (so that rows moved in and out bring them into place),
   // then "~" or "@" rows; the rest is drawn afresh.
@@ -297,12 +315,15 @@ void lay_out(uint32_t cursor) {
   }
   // Rows out and in at the places where the kept rows must move, top down:
   // each move leaves the rows above it alone.
-  bool can_move = rows == stdscr->maxy + 1;
-  for (int r = 0; r < rows; ++r) holds[r] = where[r] = r;
+  bool can_move = rows == stdscr->maxy + 1, moved = false;
   for (int r = 0; r < rows; ++r) {
     int from = source_row[r];
     if (from < 0) continue;
-    int c = where[from];
+    int c = moved ? where[from] : from;
+    if (c != r && !moved) {
+      for (int y = 0; y < rows; ++y) holds[y] = where[y] = y;
+      moved = true;
+    }
     if (c == r) continue;
     if (c < 0 || !can_move) {
       source_row[r] = -1;
