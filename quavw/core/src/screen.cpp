@@ -96,6 +96,21 @@ struct cell_writer {
     w->line[y][x++] = c | w->attrs;
     return true;
   }
+  // A run of printable characters (not per cell): up to the end of the
+  // text or the first other character; the rest of the text after it.
+  const unsigned char *run(const unsigned char *p) {
+    chtype a = w->attrs;
+    while (*p >= ' ' && *p < 127) {
+      if (x > w->maxx) {
+        x = 0;
+        if (++y > w->maxy) return 0;
+      }
+      chtype *row = w->line[y];
+      int room = w->maxx + 1 - x;
+      while (room-- > 0 && *p >= ' ' && *p < 127) row[x++] = *p++ | a;
+    }
+    return p;
+  }
   void finish() {
     for (int r = first_row; r <= y && r <= w->maxy; ++r) touch(r);
     if (x <= w->maxx && y <= w->maxy) {
@@ -412,8 +427,15 @@ int display_column(const char *text, const char *end) {
 
 int line_extent(const char *text) {
   int w = 0;
-  for (const unsigned char *p = (const unsigned char *)text; *p; ++p)
-    w += (*p >= ' ' && *p < 127 && !opt_native) ? 1 : char_width(*p, w);
+  const unsigned char *p = (const unsigned char *)text;
+  for (;;) {
+    const unsigned char *q = p;
+    while (*q >= ' ' && *q < 127) ++q;
+    w += (int)(q - p);
+    if (!*q) break;
+    w += char_width(*q, w);
+    p = q + 1;
+  }
   int cols = COLS > 0 ? COLS : 80;
   int v = w + (opt_number ? 8 : 0) - (opt_list ? 0 : 1);
   if (v < 0) v = 0;
@@ -613,6 +635,13 @@ void draw_line(int row, int32_t line, const char *text) {
   int ts = tab_stop();
   for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
     if (*p >= ' ' && *p < 127) {
+      if (!cw.per_cell) {
+        const unsigned char *q = cw.run(p);
+        if (!q) break;
+        col += (int)(q - p);
+        p = q - 1;
+        continue;
+      }
       if (!cw.put(*p)) break;
       ++col;
       continue;

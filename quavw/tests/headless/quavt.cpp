@@ -311,6 +311,10 @@ void map_line_rows(int row, int32_t line, const char *text) {
   row_lines[row] = line;
   if (line < 0) return;
   int w = opt_number ? 8 : 0;
+  // A short line of printable characters takes one row.
+  const unsigned char *q = (const unsigned char *)text;
+  while (*q >= ' ' && *q < 127) ++q;
+  if (!*q && w + (int)(q - (const unsigned char *)text) < COLS) return;
   for (const char *p = text; *p; ++p) {
     w += char_width((unsigned char)*p, w - (opt_number ? 8 : 0));
     if (w >= COLS && row + 1 < LINES) {
