@@ -155,7 +155,14 @@ void check_overwrite(const char *name);
 int change_dir(const char *name);
 void show_file_status(void);
 FILE *open_input(const char *name, int is_command);
+// What a command error must undo before it unwinds or ends the editor: the
+// streams and files a command has open. Pushed and popped in turn; an error
+// runs the pushed ones, newest first.
+typedef void (*cleanup_fn)(void *arg);
+void push_cleanup(cleanup_fn fn, void *arg);
+void pop_cleanup(void);   // the newest, without running it
 void close_input(FILE *fp, int is_pipe);
+uint32_t load_stream(FILE *fp, int32_t after, const char *name, int quiet, int is_pipe);
 void key_prompt(void);
 FILE *crypt_pipe(const char *name, const char *mode);
 void args_command(void);
