@@ -83,6 +83,12 @@ keys = b"=<CR>:q!<CR>"
 put(d, "keys", b":=<CR>:q!<CR>")
 st, out, err = run(["-e", "-s", "f"], b"", env={"QUAVT_KEYS": winpath(os.path.join(d, "keys"))}, cwd=d)
 c.eq("600,000 lines at a terminal: the session goes on", (st, err), (0, b"Not that many lines in buffer\r\n"))
+# What loaded is not the file: w does not put it over the file, q leaves.
+put(d, "keys", b":w<CR>:q<CR>")
+st, out, err = run(["-e", "-s", "f"], b"", env={"QUAVT_KEYS": winpath(os.path.join(d, "keys"))}, cwd=d)
+c.eq("600,000 lines: w refused", (st, err),
+     (0, b'Not that many lines in buffer\r\nFile exists - use "w! f" to overwrite\r\n'))
+c.eq("600,000 lines: the file as it was", get(d, "f"), b"x\n" * 600000)
 
 # Hostile scripts: messages, no crash.
 d = case("hostile-scripts")

@@ -394,10 +394,21 @@ namespace {
 struct open_stream {
   FILE *fp;
   int is_pipe;
+  int32_t after;      // a load: -1 a new edit, else the line read after
+  uint32_t before;    // the line count before it
 };
 void close_stream(void *arg) {
   open_stream *s = (open_stream *)arg;
   close_input(s->fp, s->is_pipe);
+}
+// A load that fails midway leaves part of the file: a new edit is no
+// longer the file (a write without "!" does not put that part over it), and
+// lines read into the buffer count as a change.
+void abandon_load(void *arg) {
+  open_stream *s = (open_stream *)arg;
+  close_stream(s);
+  if (s->after < 0) edited_flag = 0;
+  else if (line_count() != s->before) ++change_count;
 }
 }  // namespace
 
@@ -405,8 +416,8 @@ void close_stream(void *arg) {
 // error during the load (the line limit, an interrupt, the temporary files)
 // must not leave the stream open or its command waiting.
 uint32_t load_stream(FILE *fp, int32_t after, const char *name, int quiet, int is_pipe) {
-  open_stream s = {fp, is_pipe};
-  push_cleanup(close_stream, &s);
+  open_stream s = {fp, is_pipe, after, line_count()};
+  push_cleanup(abandon_load, &s);
   uint32_t last = load_file(fp, after, name, quiet, 0);
   pop_cleanup();
   close_input(fp, is_pipe);
@@ -567,7 +578,7 @@ void write_command(char *text, int append, int force) {
   bool failed = false;
   // An error while the lines are taken (the temporary files) closes the
   // stream first.
-  open_stream stream = {fp, is_cmd || crypt_key};
+  open_stream stream = {fp, is_cmd || crypt_key, 0, 0};
   push_cleanup(close_stream, &stream);
   if (!(screen_mode != SM_LINE && buffer_empty) && addr1) {
     for (uint32_t i = addr1; i <= addr2; ++i) {
