@@ -83,6 +83,12 @@ keys = b"=<CR>:q!<CR>"
 put(d, "keys", b":=<CR>:q!<CR>")
 st, out, err = run(["-e", "-s", "f"], b"", env={"QUAVT_KEYS": winpath(os.path.join(d, "keys"))}, cwd=d)
 c.eq("600,000 lines at a terminal: the session goes on", (st, err), (0, b"Not that many lines in buffer\r\n"))
+# What loaded is not the file: w does not put it over the file, q leaves.
+put(d, "keys", b":w<CR>:q<CR>")
+st, out, err = run(["-e", "-s", "f"], b"", env={"QUAVT_KEYS": winpath(os.path.join(d, "keys"))}, cwd=d)
+c.eq("600,000 lines: w refused", (st, err),
+     (0, b'Not that many lines in buffer\r\nFile exists - use "w! f" to overwrite\r\n'))
+c.eq("600,000 lines: the file as it was", get(d, "f"), b"x\n" * 600000)
 
 # Hostile scripts: messages, no crash.
 d = case("hostile-scripts")
@@ -167,6 +173,31 @@ c.eq("a filter writing 10 MB", (st, out), (0, b"104999 more lines in file after 
 st, out, err = run(["-e", "-s", "f"], b"%!nosuchcommand\nu\n=\n", env={"PATH": path}, cwd=d)
 c.eq("a filter that does not exist, then u", (st, out), (0, b"a\r\n2 \r\n"))
 c.eq("filters: no temporary files", leftovers(d), [])
+
+# Reads that fail midway (here at the line limit) close what they read from:
+# twenty of them, and a file can still be read.
+d = case("failed-reads-close")
+put(d, "f", b"x\n" * 499990)
+put(d, "small", b"".join(b"s%d\n" % i for i in range(100)))
+put(d, "g", b"G\n")
+put(d, "keys", b":r !tcat <small<CR>" * 10 + b":r small<CR>" * 10 + b":1,100d<CR>:1r g<CR>:w! out<CR>:q!<CR>")
+st, out, err = run(["-e", "-s", "f"], b"", env={"PATH": path, "QUAVT_KEYS": winpath(os.path.join(d, "keys"))},
+                   cwd=d, timeout=300)
+c.eq("twenty failed reads: messages", (st, err), (0, b"Not that many lines in buffer\r\n" * 20))
+c.eq("twenty failed reads: a file read after them",
+     get(d, "out")[:6] if os.path.exists(os.path.join(d, "out")) else None, b"x\r\nG\r\n")
+
+# A filter failing midway (its output put into a failing temporary file)
+# leaves no output file behind, in a script or at a terminal.
+d = case("failed-filter")
+put(d, "f", b"a\nb\n")
+put(d, "big", b"".join(b"line %06d\n" % i for i in range(20000)))
+put(d, "keys", b":%!tcat <big<CR>:q!<CR>")
+for env in ({}, {"QUAVT_KEYS": winpath(os.path.join(d, "keys"))}):
+    env.update({"PATH": path, "QUILINIT": "set maxbuffers=40", "QUAVT_TEMPFAIL": "0"})
+    st, out, err = run(["-e", "-s", "f"], b"%!tcat <big\n", env=env, cwd=d)
+    c.true("failed filter: the temporary-file error (%r)" % err[-200:], b"Temporary file i/o error" in err)
+    c.eq("failed filter: no temporary files", leftovers(d), [])
 
 # Tags files that are not what they should be: refused or not found, and
 # nothing run.

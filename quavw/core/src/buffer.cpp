@@ -35,14 +35,32 @@ struct temp_file {
   int fd;
   uint32_t end;
   char *name;
+  long pos;   // the descriptor's offset when known, else -1
 };
 
 page_desc *cache;
 int npages;
+page_desc *last_hit[4];   // the slot of each file's last page found (checked before use)
 char **chunks;
 int nchunks;
 uint16_t use_counter = 1;
-temp_file tf[4] = {{-1, 1024, 0}, {-1, 1024, 0}, {-1, 0, 0}, {-1, 0, 0}};
+temp_file tf[4] = {{-1, 1024, 0, -1}, {-1, 1024, 0, -1}, {-1, 0, 0, -1}, {-1, 0, 0, -1}};
+
+// The descriptor of a temporary file at offset (no seek when it is there).
+bool seek_to(temp_file &f, uint32_t offset) {
+  if (f.pos == (long)offset) return true;
+  f.pos = -1;
+  if (lseek(f.fd, (long)offset, SEEK_SET) < 0) return false;
+  f.pos = (long)offset;
+  return true;
+}
+
+// A read or write of n bytes there; the offset moves on by what was done.
+int file_io(temp_file &f, char *data, unsigned n, bool writing) {
+  int got = writing ? write(f.fd, data, n) : read(f.fd, data, n);
+  f.pos = got >= 0 ? f.pos + got : -1;
+  return got;
+}
 struct line_table *previous_table;   // put back by select_line_table(NULL)
 struct mark saved_marks[26];
 int undo_mode = -1;    // the mode (0 line, 1 screen) whose undo state is in the undo table
@@ -78,6 +96,7 @@ int temp_fd(int i) {
   }
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   tf[i].fd = fd;
+  tf[i].pos = 0;
   return fd;
 }
 
@@ -111,8 +130,7 @@ void write_back(page_desc *d) {
   bool fail = false;
   if (temp_write_fail == 0) fail = true;
   if (temp_write_fail >= 0) --temp_write_fail;
-  if (fail || lseek(fd, (long)cache[first].offset, SEEK_SET) < 0 ||
-      write(fd, cache[first].data, n) != (int)n)
+  if (fail || !seek_to(f, cache[first].offset) || file_io(f, cache[first].data, n, true) != (int)n)
     command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
   for (int i = first; i <= last; ++i) cache[i].flags &= ~PG_DIRTY;
 }
@@ -121,10 +139,11 @@ void read_page(page_desc *d, uint32_t offset, int file) {
   temp_file &f = tf[file];
   if (offset > f.end) command_error("1952##Internal error: bad seek pointer");
   int got = 0;
-  if (f.fd >= 0) {
-    if (lseek(f.fd, (long)offset, SEEK_SET) < 0)
+  // A page that begins at the file's end holds nothing yet.
+  if (f.fd >= 0 && offset < f.end) {
+    if (!seek_to(f, offset))
       command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
-    got = read(f.fd, d->data, 1024);
+    got = file_io(f, d->data, 1024, false);
     if (got < 0)
       command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
   }
@@ -148,7 +167,8 @@ int probe(uint32_t offset, int file, int *cand) {
   int c = slot;
   if (holds(cache[slot], offset, file)) return slot;
   for (int i = 0; i < 10; ++i) {
-    slot = (slot + 53) % npages;
+    slot += 53;
+    while (slot >= npages) slot -= npages;
     page_desc &d = cache[slot];
     if (holds(d, offset, file)) return slot;
     page_desc &cd = cache[c];
@@ -179,9 +199,9 @@ int read_ahead(page_desc *d, uint32_t offset, int file) {
   if (last == s) return 0;
   if (offset > f.end) command_error("1952##Internal error: bad seek pointer");
   unsigned n = (unsigned)(last - s + 1) * 1024;
-  if (lseek(f.fd, (long)offset, SEEK_SET) < 0)
+  if (!seek_to(f, offset))
     command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
-  int got = read(f.fd, d->data, n);
+  int got = file_io(f, d->data, n, false);
   if (got < 0) command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
   if ((unsigned)got < n) memset(d->data + got, 0, n - (unsigned)got);
   for (int i = s; i <= last; ++i) {
@@ -195,6 +215,13 @@ int read_ahead(page_desc *d, uint32_t offset, int file) {
 
 page_desc *get_page(uint32_t offset, int file, int load) {
   if (!cache) buffer_setup();
+  // A page is in one slot at most, so the last one found for its file,
+  // when it still holds the page, is the one the probe would find.
+  page_desc *h = last_hit[file];
+  if (h && holds(*h, offset, file)) {
+    stamp(h);
+    return h;
+  }
   int cand;
   int slot = probe(offset, file, &cand);
   if (slot < 0) {
@@ -206,6 +233,7 @@ page_desc *get_page(uint32_t offset, int file, int load) {
     slot = cand;
   }
   stamp(&cache[slot]);
+  last_hit[file] = &cache[slot];
   return &cache[slot];
 }
 
@@ -323,6 +351,7 @@ void free_cache() {
   free(chunks);
   free(cache);
   chunks = 0, cache = 0, nchunks = 0, npages = 0;
+  for (page_desc *&h : last_hit) h = 0;
 }
 
 // Slot of a page for the loader's chunk (its home slot).
@@ -455,12 +484,16 @@ void buffer_setup(void) {
 void write_name_file(const char *name) {
   int fd = temp_fd(TF_NAME);
   size_t n = strlen(name);
+  tf[TF_NAME].pos = -1;
   if (lseek(fd, 0, SEEK_SET) < 0 || write(fd, name, (unsigned)n) != (int)n || ftruncate(fd, (long)n) < 0)
     command_error("1950##Temporary file i/o error--DANGER--write file somewhere else and exit ASAP!");
 }
 
 void buffer_reset(void) {
   tf[TF_TEXT].end = 1024;
+  // Text offsets are about to name other text: what the screen remembers
+  // by offset goes.
+  forget_screen_rows();
   for (int i = 0; i < npages; ++i) {
     page_desc &d = cache[i];
     if (!(d.flags & PG_DIRTY) || d.file == TF_TEXT) d.flags = 0;
@@ -474,6 +507,7 @@ void remove_temp_files(void) {
     if (tf[i].fd >= 0) {
       close(tf[i].fd);
       tf[i].fd = -1;
+      tf[i].pos = -1;
     }
     if (tf[i].name) {
       unlink(tf[i].name);
@@ -513,9 +547,9 @@ uint32_t line_offset(uint32_t n) { return line_entry(n) & 0x7FFFFFFFu; }
 
 void set_line_offset(uint32_t n, uint32_t offset) { set_line_entry(n, offset & 0x7FFFFFFFu); }
 
-void get_line(uint32_t n, char *buf) {
-  uint32_t off = line_offset(n);
-  int file = text_file_of(cur_table);
+void get_line(uint32_t n, char *buf) { get_text(line_offset(n), text_file_of(cur_table), buf); }
+
+void get_text(uint32_t off, int file, char *buf) {
   size_t done = 0;
   for (;;) {
     page_desc *d = get_page(off & ~1023u, file, 1);
@@ -713,6 +747,19 @@ void adjust_line_refs(uint32_t line, int delta) {
 
 // ---------------------------------------------------------------- undo
 
+namespace {
+// A line-table page copied to another (the undo table's page of the index).
+void copy_table_page(uint32_t from, uint32_t to) {
+  if (!to) command_error("1960##Internal error: ltsave()");
+  uint32_t tmp[256];
+  page_desc *d = get_page(from, TF_LINES, 1);
+  memcpy(tmp, d->data, 1024);
+  page_desc *e = get_page(to, TF_LINES, 1);
+  memcpy(e->data, tmp, 1024);
+  e->flags |= PG_DIRTY;
+}
+}  // namespace
+
 void ltsave(uint32_t first) {
   if (in_group) return;
   if (!own_table(cur_table) || cur_table != buf_tables[0]) command_error("1960##Internal error: ltsave()");
@@ -730,16 +777,22 @@ void ltsave(uint32_t first) {
   cur->first = first;
   u->first = first;
   u->count = cur->count;
-  uint32_t tmp[256];
-  for (uint32_t pi = 0; pi * 256 < cur->count; ++pi) {
-    if (!cur->pages[pi]) break;
-    if (!all_differ && !(differs[pi >> 5] & (1u << (pi & 31)))) continue;
-    if (!u->pages[pi]) command_error("1960##Internal error: ltsave()");
-    page_desc *d = get_page(cur->pages[pi], TF_LINES, 1);
-    memcpy(tmp, d->data, 1024);
-    page_desc *e = get_page(u->pages[pi], TF_LINES, 1);
-    memcpy(e->data, tmp, 1024);
-    e->flags |= PG_DIRTY;
+  // The pages that changed since the last save (all of them after a load
+  // or a change of mode) go to the undo table.
+  uint32_t pages = (cur->count + 255) >> 8;
+  for (uint32_t w = 0; w * 32 < pages; ++w) {
+    uint32_t bits = all_differ ? 0xFFFFFFFFu : differs[w];
+    while (bits) {
+      uint32_t pi = w * 32 + (uint32_t)__builtin_ctz(bits);
+      bits &= bits - 1;
+      if (pi >= pages) break;
+      if (!cur->pages[pi]) {
+        bits = 0;
+        w = pages;
+        break;
+      }
+      copy_table_page(cur->pages[pi], u->pages[pi]);
+    }
   }
   u->mark_offset = cur->mark_offset;
   u->mark_column = cur->mark_column;

@@ -369,8 +369,10 @@ char *run_command(const struct command_row *row, char *p) {
       return p;
     case 37: case 38: case 39: do_write(id, p); return p;
     case 40: {
+      // The whole buffer, whatever the addresses: a part written over the
+      // file would leave only that part of it on the disk.
       if (change_count) {
-        write_command(p, 0, bang);
+        write_whole_buffer(p, 0, bang);
         p += strlen(p);
       }
       quit_editor(0);

@@ -58,6 +58,7 @@ void remove_temp_files(void);
 void flush_cache(void);
 void write_name_file(const char *name);
 void delete_line(uint32_t n);
+void get_text(uint32_t offset, int file, char *buf);   // the record at offset, 2048 bytes
 void insert_line_offsets(uint32_t after, const uint32_t *offsets, uint32_t n);
 int32_t find_line(uint32_t offset);
 void check_line(uint32_t n);
@@ -154,7 +155,14 @@ void check_overwrite(const char *name);
 int change_dir(const char *name);
 void show_file_status(void);
 FILE *open_input(const char *name, int is_command);
+// What a command error must undo before it unwinds or ends the editor: the
+// streams and files a command has open. Pushed and popped in turn; an error
+// runs the pushed ones, newest first.
+typedef void (*cleanup_fn)(void *arg);
+void push_cleanup(cleanup_fn fn, void *arg);
+void pop_cleanup(void);   // the newest, without running it
 void close_input(FILE *fp, int is_pipe);
+uint32_t load_stream(FILE *fp, int32_t after, const char *name, int quiet, int is_pipe);
 void key_prompt(void);
 FILE *crypt_pipe(const char *name, const char *mode);
 void args_command(void);
@@ -194,6 +202,12 @@ void quit_visual_mode(void);
 void held_changed(void);
 void clamp_held_cursor(void);
 extern uint32_t held_text_offset;
+// What the screen remembers of its rows (by line and text offset) goes: the
+// next drawing draws every row. For anything that draws into the window
+// rows or clears them behind the layout's back.
+void forget_screen_rows(void);
+void apply_window(void);   // apply_window_option, then the rows forgotten
+extern int redraw_every_row;   // tests: every layout draws every row afresh
 extern int held_count_when_drawn;
 
 // ---------------------------------------------------------------- options

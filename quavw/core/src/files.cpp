@@ -390,6 +390,40 @@ FILE *open_input(const char *name, int is_command) {
   return fp;
 }
 
+namespace {
+struct open_stream {
+  FILE *fp;
+  int is_pipe;
+  int32_t after;      // a load: -1 a new edit, else the line read after
+  uint32_t before;    // the line count before it
+};
+void close_stream(void *arg) {
+  open_stream *s = (open_stream *)arg;
+  close_input(s->fp, s->is_pipe);
+}
+// A load that fails midway leaves part of the file: a new edit is no
+// longer the file (a write without "!" does not put that part over it), and
+// lines read into the buffer count as a change.
+void abandon_load(void *arg) {
+  open_stream *s = (open_stream *)arg;
+  close_stream(s);
+  if (s->after < 0) edited_flag = 0;
+  else if (line_count() != s->before) ++change_count;
+}
+}  // namespace
+
+// Loads a stream opened for a command and closes it on every path: an
+// error during the load (the line limit, an interrupt, the temporary files)
+// must not leave the stream open or its command waiting.
+uint32_t load_stream(FILE *fp, int32_t after, const char *name, int quiet, int is_pipe) {
+  open_stream s = {fp, is_pipe, after, line_count()};
+  push_cleanup(abandon_load, &s);
+  uint32_t last = load_file(fp, after, name, quiet, 0);
+  pop_cleanup();
+  close_input(fp, is_pipe);
+  return last;
+}
+
 void edit_file(const char *name) {
   set_busy(1);
   quit_warnings = 0;
@@ -433,8 +467,7 @@ void edit_file(const char *name) {
     system_error(name);
   }
   edited_flag = 1;
-  uint32_t last = load_file(fp, -1, name, 0, 0);
-  close_input(fp, crypt_key != 0);
+  uint32_t last = load_stream(fp, -1, name, 0, crypt_key != 0);
   if (screen_mode != SM_LINE && curses_up) reset_prog_mode();
   if (screen_mode == SM_LINE) {
     current_line = last;
@@ -479,8 +512,7 @@ void read_file_command(char *text) {
     if (!fp) system_error(what);
   }
   uint32_t before = line_count();
-  uint32_t last = load_file(fp, (int32_t)line, what, quiet, 0);
-  close_input(fp, quiet || crypt_key != 0);
+  uint32_t last = load_stream(fp, (int32_t)line, what, quiet, quiet || crypt_key != 0);
   uint32_t added = line_count() - before;
   addr2 = last;
   if (screen_mode == SM_LINE) current_line = last;
@@ -544,6 +576,10 @@ void write_command(char *text, int append, int force) {
   long chars = 0, lines = 0;
   static char line[LINE_MAX_TEXT];
   bool failed = false;
+  // An error while the lines are taken (the temporary files) closes the
+  // stream first.
+  open_stream stream = {fp, is_cmd || crypt_key, 0, 0};
+  push_cleanup(close_stream, &stream);
   if (!(screen_mode != SM_LINE && buffer_empty) && addr1) {
     for (uint32_t i = addr1; i <= addr2; ++i) {
       get_line(i, line);
@@ -557,6 +593,7 @@ void write_command(char *text, int append, int force) {
       if ((lines & 255) == 0) pump_messages();
     }
   }
+  pop_cleanup();
   if (fflush(fp) != 0 || ferror(fp)) failed = true;
   int closed = (is_cmd || crypt_key) ? pclose(fp) : fclose(fp);
   if (!(is_cmd || crypt_key) && closed != 0) failed = true;

@@ -83,6 +83,19 @@ char *copy_text(const char *s) {
 bool named(const struct map_entry &e) { return e.key >= 256; }
 bool used(const struct map_entry &e) { return e.key >= 0; }
 
+// The characters that begin a left side in each table, so that a key no
+// entry begins with is passed without a look through the table.
+uint32_t first_chars[3][8];
+
+void index_table(int kind) {
+  uint32_t *b = first_chars[kind];
+  for (int i = 0; i < 8; ++i) b[i] = 0;
+  for (int i = 0; i < MAP_SLOTS; ++i) {
+    const struct map_entry &e = map_tables[kind][i];
+    if (used(e) && !named(e)) b[e.key >> 5] |= 1u << (e.key & 31);
+  }
+}
+
 // Whether an expansion of this entry is still on the stack.
 bool expansion_stacked(const struct map_entry *e) {
   for (struct input_source *s = input_stack; s; s = s->next)
@@ -118,9 +131,13 @@ void load_function_keys(void) {
     map_tables[0][i] = {(int32_t)f.code, name, copy_text(f.command)};
     map_tables[1][i] = {(int32_t)f.code, name, copy_text(f.insert)};
   }
+  for (int k = 0; k < 3; ++k) index_table(k);
 }
 
 int find_map(int kind, key_code key, const char *rest, struct map_entry **entry) {
+  if (key < 0) return 0;
+  if (key < 256 && !(kind < 2 && key == '#') && !(first_chars[kind][key >> 5] & (1u << (key & 31))))
+    return 0;
   struct map_entry *t = map_tables[kind];
   size_t rl = strlen(rest);
   for (int i = 0; i < MAP_SLOTS; ++i) {
@@ -187,6 +204,7 @@ void define_map(int kind, const char *lhs, const char *rhs) {
   char *r = copy_text(rhs);
   free(t[slot].rhs);
   t[slot].rhs = r;
+  index_table(kind);
   note_map(kind, slot, 1);
 }
 
@@ -201,6 +219,7 @@ void remove_map(int kind, const char *lhs) {
   }
   free(e.rhs);
   e.rhs = 0;
+  index_table(kind);
   note_map(kind, slot, 0);
 }
 

@@ -31,7 +31,36 @@ struct line_table *copy_line_table(struct line_table *src);
 
 namespace {
 char message_buffer[LINE_MAX_TEXT];
+
+struct cleanup {
+  cleanup_fn fn;
+  void *arg;
+};
+cleanup cleanups[8];
+int ncleanups;
+
+void run_cleanups() {
+  while (ncleanups > 0) {
+    cleanup c = cleanups[--ncleanups];
+    c.fn(c.arg);
+  }
+}
 }  // namespace
+
+void push_cleanup(cleanup_fn fn, void *arg) {
+  // Deeper than the commands nest: the oldest runs now rather than never.
+  if (ncleanups == 8) {
+    cleanup c = cleanups[0];
+    memmove(cleanups, cleanups + 1, 7 * sizeof(cleanup));
+    --ncleanups;
+    c.fn(c.arg);
+  }
+  cleanups[ncleanups++] = {fn, arg};
+}
+
+void pop_cleanup(void) {
+  if (ncleanups > 0) --ncleanups;
+}
 
 void copy_limited(char *dst, const char *src, size_t room) {
   size_t n = strlen(src);
@@ -212,6 +241,7 @@ void report_warning(const char *catalog_format, ...) {
 }
 
 void command_error(const char *catalog_format, ...) {
+  run_cleanups();
   set_busy(0);
   show_command_mode();
   if (screen_mode != SM_LINE && curses_up) reset_prog_mode();

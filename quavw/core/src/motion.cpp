@@ -534,7 +534,7 @@ cursor_pair scroll_command(key_code key, int count) {
       key_code k = read_count_and_key(&size);
       if (size > 0) {
         opt_window = size;
-        apply_window_option();
+        apply_window();
       }
       int rows = opt_window > 0 ? opt_window : 1;
       uint32_t top;

@@ -255,7 +255,7 @@ char *set_command(char *text) {
           if (cell == &opt_tabstop && (v < 1 || v > 255)) opt_tabstop = 8;
           if (cell == &opt_window) {
             if (opt_window < 1) opt_window = 1;
-            if (curses_up) apply_window_option();
+            if (curses_up) apply_window();
           }
           if (curses_up) set_caret_size(opt_cursor);
         }

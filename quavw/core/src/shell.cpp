@@ -100,6 +100,26 @@ void bang_command(char *text) {
   }
 }
 
+namespace {
+// What a filter has open: its command's pipe, its output file and that
+// file's name. An error anywhere in the filter closes them and removes the
+// file before it goes on to the command loop.
+struct filter_files {
+  char *name;
+  FILE *pipe, *out;
+} ff;
+
+void close_filter_files(void * = 0) {
+  if (ff.pipe) pclose(ff.pipe);
+  if (ff.out) fclose(ff.out);
+  if (ff.name) {
+    remove(ff.name);
+    free(ff.name);
+  }
+  ff = {0, 0, 0};
+}
+}  // namespace
+
 void filter_lines(const char *command, uint32_t first, uint32_t last) {
   uint32_t old = line_count();
   if (opt_restrict) command_error("1908##Restricted@environment");
@@ -118,13 +138,14 @@ void filter_lines(const char *command, uint32_t first, uint32_t last) {
     command_error("1936##Command too long");
   }
   snprintf(full, sizeof full, "%s >%s", command, name);
+  ff = {name, 0, 0};
+  push_cleanup(close_filter_files, 0);
   if (screen_mode != SM_LINE && curses_up) reset_shell_mode();
   fflush(stdout);
-  FILE *fp = m_popen(full, "wb", opt_shell, opt_shellopt);
-  if (!fp) {
+  ff.pipe = m_popen(full, "wb", opt_shell, opt_shellopt);
+  if (!ff.pipe) {
     int err = errno;
     if (screen_mode != SM_LINE && curses_up) reset_prog_mode();
-    free(name);
     errno = err;
     system_error(command);
   }
@@ -136,10 +157,11 @@ void filter_lines(const char *command, uint32_t first, uint32_t last) {
     get_line(i, line);
     size_t len = strlen(line);
     // A command that stops reading gets no more lines.
-    if (fwrite(line, 1, len, fp) != len || fputs(opt_tosscr ? "\r\n" : "\n", fp) < 0) reading = false;
+    if (fwrite(line, 1, len, ff.pipe) != len || fputs(opt_tosscr ? "\r\n" : "\n", ff.pipe) < 0) reading = false;
     if ((i & 255) == 0) pump_messages();
   }
-  pclose(fp);
+  pclose(ff.pipe);
+  ff.pipe = 0;
   if (screen_mode != SM_LINE && curses_up) reset_prog_mode();
   if (count) {
     for (uint32_t i = first; i <= last; ++i) clear_marks(line_offset(i));
@@ -147,19 +169,19 @@ void filter_lines(const char *command, uint32_t first, uint32_t last) {
   }
   if (screen_mode == SM_LINE && count > (uint32_t)opt_report) show_message("1978##%d lines !ed", (int)count);
   ++change_count;
-  FILE *out = fopen(name, "r");
+  ff.out = fopen(name, "r");
   uint32_t at = first ? first - 1 : 0;
-  if (out) {
+  bool too_many = false;
+  if (ff.out) {
     static uint32_t batch[256];
     uint32_t k = 0;
-    bool too_many = false;
-    while (fgets(line, sizeof line, out)) {
+    while (fgets(line, sizeof line, ff.out)) {
       size_t len = strlen(line);
       if (len && line[len - 1] == '\n') {
         line[--len] = 0;
       } else if (len == sizeof line - 1) {
         int c;
-        while ((c = getc(out)) != EOF && c != '\n') {
+        while ((c = getc(ff.out)) != EOF && c != '\n') {
         }
       }
       if (line_count() + k >= MAX_LINES) {
@@ -173,20 +195,16 @@ void filter_lines(const char *command, uint32_t first, uint32_t last) {
         k = 0;
       }
     }
-    fclose(out);
-    remove(name);
-    free(name);
     if (k) {
       insert_line_offsets(at, batch, k);
       at += k;
     }
-    if (too_many) {
-      set_busy(0);
-      command_error("1906##Not that many lines@in buffer");
-    }
-  } else {
-    remove(name);
-    free(name);
+  }
+  pop_cleanup();
+  close_filter_files();
+  if (too_many) {
+    set_busy(0);
+    command_error("1906##Not that many lines@in buffer");
   }
   current_line = at ? at : (line_count() ? 1 : 0);
   buffer_empty = line_count() == 0;

@@ -48,6 +48,8 @@ struct starter {
     confirm_answers = getenv("QUAVT_CONFIRM");
     const char *fail = getenv("QUAVT_TEMPFAIL");
     if (fail && *fail) temp_write_fail = atoi(fail);
+    const char *full = getenv("QUAVT_FULLDRAW");
+    if (full && *full) redraw_every_row = 1;
     if (model_on) m_binmode(stdin, 1);
   }
 } start;
@@ -128,9 +130,27 @@ void set_scroll_range(uint32_t) {}
 void enable_scroll_updates(int) {}
 void update_line_total(uint32_t, uint32_t) {}
 
+// "count:line:column" in the position pane; formatted by hand, since it
+// changes with every key.
+char *put_number(char *p, uint32_t v) {
+  char d[12];
+  int n = 0;
+  do d[n++] = (char)('0' + v % 10); while (v /= 10);
+  while (n) *p++ = d[--n];
+  return p;
+}
+
 void update_position(uint32_t line, uint32_t column) {
-  char text[64];
-  snprintf(text, sizeof text, "%u:%u:%u", line_count(), line, column + 1);
+  static uint32_t shown[3] = {0xFFFFFFFFu, 0, 0};
+  uint32_t now[3] = {line_count(), line, column + 1};
+  if (!memcmp(now, shown, sizeof now)) return;
+  memcpy(shown, now, sizeof now);
+  char text[64], *p = text;
+  for (int i = 0; i < 3; ++i) {
+    if (i) *p++ = ':';
+    p = put_number(p, now[i]);
+  }
+  *p = 0;
   set_pane(0, text);
 }
 
@@ -291,6 +311,10 @@ void map_line_rows(int row, int32_t line, const char *text) {
   row_lines[row] = line;
   if (line < 0) return;
   int w = opt_number ? 8 : 0;
+  // A short line of printable characters takes one row.
+  const unsigned char *q = (const unsigned char *)text;
+  while (*q >= ' ' && *q < 127) ++q;
+  if (!*q && w + (int)(q - (const unsigned char *)text) < COLS) return;
   for (const char *p = text; *p; ++p) {
     w += char_width((unsigned char)*p, w - (opt_number ? 8 : 0));
     if (w >= COLS && row + 1 < LINES) {

@@ -30,10 +30,10 @@ key_code ring[255];
 int ring_read, ring_write;
 bool line_wait;
 
-// The key file, parsed: key codes, or DUMP.
+// The key file's text, read whole; keys are taken from it one at a time.
 const key_code DUMP = -1000;
-key_code *keys;
-size_t nkeys, next_key;
+char *key_text;
+size_t key_len, key_pos;
 bool out_of_keys;
 
 int env_size(const char *name, int fallback) {
@@ -93,7 +93,8 @@ key_code key_of(const char *s, size_t n) {
     if (n < sizeof buf) {
       memcpy(buf, s, n);
       buf[n] = 0;
-      return (key_code)strtoul(buf, 0, 16);
+      unsigned long v = strtoul(buf, 0, 16);
+      return v <= 0x7FFFFFFFul ? (key_code)v : -2;
     }
   }
   return -2;
@@ -101,41 +102,50 @@ key_code key_of(const char *s, size_t n) {
 
 void load_keys(const char *path) {
   FILE *fp = fopen(path, "rb");
-  if (!fp) {
-    const char *msg = "quavt: cannot open the key file\r\n";
+  const char *msg = 0;
+  if (!fp) msg = "quavt: cannot open the key file\r\n";
+  size_t cap = 4096;
+  key_text = fp ? (char *)malloc(cap) : 0;
+  if (fp && !key_text) msg = "quavt: no memory for the key file\r\n";
+  int c;
+  while (!msg && (c = getc(fp)) != EOF) {
+    if (key_len + 1 >= cap) {
+      char *t = (char *)realloc(key_text, cap * 2);
+      if (!t) {
+        msg = "quavt: no memory for the key file\r\n";
+        break;
+      }
+      key_text = t;
+      cap *= 2;
+    }
+    key_text[key_len++] = (char)c;
+  }
+  if (fp) fclose(fp);
+  if (msg) {
     real_write(2, msg, (int)strlen(msg));
     exit(2);
   }
-  size_t cap = 4096;
-  char *text = (char *)malloc(cap);
-  size_t len = 0;
-  int c;
-  while ((c = getc(fp)) != EOF) {
-    if (len + 1 >= cap) {
-      cap *= 2;
-      text = (char *)realloc(text, cap);
-    }
-    text[len++] = (char)c;
-  }
-  fclose(fp);
-  keys = (key_code *)malloc((len + 1) * sizeof(key_code));
-  for (size_t i = 0; i < len; ++i) {
-    unsigned char ch = (unsigned char)text[i];
+}
+
+// The next key of the file, or -2 at its end: a character, or a "<...>"
+// name (a "<" that starts no name is itself).
+key_code next_file_key() {
+  while (key_pos < key_len) {
+    unsigned char ch = (unsigned char)key_text[key_pos++];
     if (ch == '\n' || ch == '\r') continue;
     if (ch == '<') {
-      const char *e = (const char *)memchr(text + i + 1, '>', len - i - 1);
+      const char *e = (const char *)memchr(key_text + key_pos, '>', key_len - key_pos);
       if (e) {
-        key_code k = key_of(text + i + 1, (size_t)(e - text - i - 1));
+        key_code k = key_of(key_text + key_pos, (size_t)(e - key_text - key_pos));
         if (k != -2) {
-          keys[nkeys++] = k;
-          i = (size_t)(e - text);
-          continue;
+          key_pos = (size_t)(e - key_text) + 1;
+          return k;
         }
       }
     }
-    keys[nkeys++] = ch;
+    return ch;
   }
-  free(text);
+  return -2;
 }
 
 void scroll_up() {
@@ -232,11 +242,9 @@ void discipline(key_code k) {
 
 // Types the next key of the file; at a dump, shows the screen first.
 void type_next() {
-  while (next_key < nkeys && keys[next_key] == DUMP) {
-    ++next_key;
-    term_dump();
-  }
-  if (next_key >= nkeys) {
+  key_code k;
+  while ((k = next_file_key()) == DUMP) term_dump();
+  if (k == -2) {
     if (!out_of_keys) {
       out_of_keys = true;
       const char *msg = "quavt: out of keys\r\n";
@@ -245,7 +253,7 @@ void type_next() {
     }
     exit(3);
   }
-  discipline(keys[next_key++]);
+  discipline(k);
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
 
    Changes (date, what):
    2026-12-19  first version.
+   2026-12-20  part B gains winsdelln, the curses line operation (insert or
+               delete rows at the cursor row of a window, down to its last
+               row): the core moves the rows that stay on the screen when
+               the view scrolls or lines come and go, and draws only the
+               new ones. quavw/window's curses has it too.
 */
 #ifndef QUAVW_FRONT_H
 #define QUAVW_FRONT_H
@@ -225,6 +230,12 @@ int doupdate(void);
 key_code wgetch(WINDOW *win);
 int wdelch(WINDOW *win);
 int winsch(WINDOW *win, chtype ch);
+/* n > 0: n blank rows come in at the cursor's row, the rows from there
+   move down and the last n of the window are lost; n < 0: -n rows from the
+   cursor's row go, the rows below move up and blank rows come in at the
+   bottom. The rows through maxy take part; the cursor stays. The moved rows
+   keep their pending changes; a refresh shows them moved. */
+int winsdelln(WINDOW *win, int n);
 /* waddch is the core's own reduced form (the character with win's attrs at
    the cursor, wrapping after the last column, ERR past the last row, the row
    marked changed); the front end's curses leaves it to the core. */

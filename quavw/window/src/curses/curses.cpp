@@ -822,6 +822,24 @@ int winsch(WINDOW *w, chtype ch) {
   return OK;
 }
 
+// Rows in or out at the cursor's row, down to the window's last row: the
+// row pointers turn; the rows that come in are blank. Every row of the span
+// counts as changed, and the refresh finds the move by its row hashes.
+int winsdelln(WINDOW *w, int n) {
+  if (!w) return ERR;
+  int top = w->cury, bottom = w->maxy, span = bottom - top + 1;
+  if (n == 0 || span <= 0) return OK;
+  int k = n > 0 ? n : -n;
+  if (k > span) k = span;
+  if (n < 0) rotate(w->line, top, top + k, bottom + 1);
+  else rotate(w->line, top, bottom + 1 - k, bottom + 1);
+  int blank0 = n < 0 ? bottom + 1 - k : top;
+  for (int y = blank0; y < blank0 + k; ++y)
+    for (int x = 0; x <= w->maxx; ++x) w->line[y][x] = w->bkgd;
+  for (int y = top; y <= bottom; ++y) touch_row(w, y, 0, w->maxx);
+  return OK;
+}
+
 int wnoutrefresh(WINDOW *w) {
   if (!w || !newscr || (w->flags & W_OUTSIDE)) return ERR;
   for (int y = 0; y <= w->maxy; ++y) {
