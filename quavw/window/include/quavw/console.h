@@ -118,6 +118,11 @@ void console_paint(win_message *m);
 void console_killfocus(win_message *m);
 void console_lbuttondown(win_message *m);
 
+// How many waits for a key are under way (the editor is idle while one
+// is), and what runs when one begins.
+extern int key_wait_depth;
+extern void (*key_wait_hook)(void);
+
 // The test hook: extra lines from the program's own state.
 extern void (*test_hook_extra)(char *buf, unsigned size);
 }

@@ -98,6 +98,9 @@ void about_dialog(HWND parent);
 void window_exit(void);
 void load_3d_controls(void);
 void unload_3d_controls(void);
+// While above 0 the pump takes no message (a handler reading the input
+// stack must not see the next keys come in under it).
+extern int pump_suspended;
 // Run by the pump after the messages it handled (the consoles' display).
 extern void (*pump_display_hook)(void);
 // Nesting depth of the framework's window and dialog procedures.

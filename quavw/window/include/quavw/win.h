@@ -34,6 +34,7 @@ typedef BOOL(CALLBACK *ABORTPROC)(HDC, int);
 #define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 #define LOWORD(l) ((WORD)((DWORD_PTR)(l) & 0xffff))
 #define HIWORD(l) ((WORD)((DWORD_PTR)(l) >> 16))
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)(((WORD)(l)) | ((DWORD)((WORD)(h))) << 16))
 
 typedef struct tagPOINT { LONG x, y; } POINT;
 typedef struct tagRECT { LONG left, top, right, bottom; } RECT;
@@ -457,6 +458,9 @@ WINUSERAPI BOOL WINAPI GetCursorPos(POINT *);
 WINUSERAPI HACCEL WINAPI CreateAcceleratorTableA(ACCEL *, int);
 WINUSERAPI BOOL WINAPI DestroyAcceleratorTable(HACCEL);
 WINUSERAPI HMENU WINAPI GetMenu(HWND);
+WINUSERAPI HMENU WINAPI LoadMenuA(HINSTANCE, LPCSTR);
+WINUSERAPI HWND WINAPI GetWindow(HWND, UINT);
+#define GW_CHILD 5
 WINUSERAPI HMENU WINAPI GetSubMenu(HMENU, int);
 WINUSERAPI int WINAPI GetMenuItemCount(HMENU);
 WINUSERAPI UINT WINAPI GetMenuState(HMENU, UINT, UINT);

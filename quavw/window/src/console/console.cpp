@@ -13,6 +13,8 @@
 console_table_rec console_table = {0, 1, {}};
 void (*test_hook_extra)(char *buf, unsigned size);
 int caret_output_fd = 1;
+int key_wait_depth;
+void (*key_wait_hook)(void);
 
 namespace {
 
@@ -551,6 +553,19 @@ void console_keydown(console_window *w, unsigned vk) {
   if ((vk >= 33 && vk <= 47) || (vk >= 96 && vk <= 185)) console_char(w, QK_NAMED | (key_code)vk);
 }
 
+namespace {
+// One wait for input: the display brought up to date, the idle hook run,
+// then the pump until a message comes.
+void wait_once(console_window *w) {
+  console_flush_display(w);
+  ++key_wait_depth;
+  if (key_wait_hook) key_wait_hook();
+  WaitMessage();
+  pump_messages();
+  --key_wait_depth;
+}
+}  // namespace
+
 key_code console_read_key(console_window *w) {
   if (!w) return -1;
   HWND h = w->hwnd;
@@ -559,9 +574,7 @@ key_code console_read_key(console_window *w) {
       key_code k = ring_pop(w);
       if (k != EOF_MARK) return k;
     }
-    console_flush_display(w);
-    WaitMessage();
-    pump_messages();
+    wait_once(w);
     if (!(w = console_of(h))) return -1;
   }
 }
@@ -572,9 +585,7 @@ namespace {
 template <class F> console_window *wait_for(console_window *w, F cond) {
   HWND h = w->hwnd;
   while (!cond(w)) {
-    console_flush_display(w);
-    WaitMessage();
-    pump_messages();
+    wait_once(w);
     if (!(w = console_of(h))) return 0;
   }
   return w;
@@ -610,9 +621,7 @@ int raw_read(console_window *w, char *buf, unsigned n) {
   while (got < n) {
     if (w->ring_read == w->ring_write) {
       if (got >= want) break;
-      console_flush_display(w);
-      WaitMessage();
-      pump_messages();
+      wait_once(w);
       if (!(w = console_of(h))) return (int)got;
       continue;
     }

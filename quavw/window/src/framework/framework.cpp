@@ -19,6 +19,7 @@ volatile int pending_signal;
 int run_loop_at_exit = 1;
 int window_proc_depth;
 void (*pump_display_hook)(void);
+int pump_suspended;
 const char window_class_name[] = "ZEBWindowClass";
 const window_spec window_template = {
     0, 0, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, {0, 0}};
@@ -306,6 +307,7 @@ int notice_box(const char *format, ...) {
 }
 
 int pump_messages(void) {
+  if (pump_suspended) return 0;
   MSG m;
   while (PeekMessageA(&m, 0, 0, 0, PM_NOREMOVE)) {
     if (m.message == WM_QUIT) exit((int)m.wParam);
