@@ -1071,6 +1071,15 @@ void StepState(Words &ws, Step &st) {
   st.values.push_back(s);
 }
 
+// Moves and sizes a window (screen coordinates for a top-level window).
+void StepPlace(Words &ws, Step &) {
+  HWND h = Resolve(ws.Next("window"));
+  int v[4];
+  for (int &x : v) x = static_cast<int>(Number(ws.Next("position or size"), "position or size"));
+  if (!SetWindowPos(h, nullptr, v[0], v[1], v[2], v[3], SWP_NOZORDER | SWP_NOACTIVATE))
+    Die("cannot place the window (error " + std::to_string(GetLastError()) + ")");
+}
+
 void StepRect(Words &ws, Step &st) {
   HWND h = Resolve(ws.Next("window"));
   RECT r, c;
@@ -1390,6 +1399,7 @@ bool RunStep(const std::string &line) {
     else if (verb == "text") StepText(ws, st);
     else if (verb == "state") StepState(ws, st);
     else if (verb == "rect") StepRect(ws, st);
+    else if (verb == "place") StepPlace(ws, st);
     else if (verb == "list") StepList(ws, st);
     else if (verb == "count") StepCount(ws, st);
     else if (verb == "sel") StepSel(ws, st);
