@@ -7,8 +7,31 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 
 arch_ok=1
 dpkg --print-foreign-architectures | grep -qx i386 || arch_ok=0
-for p in cmake ninja-build g++ python3 mingw-w64 g++-mingw-w64-i686 wine wine32:i386 bison \
-         xvfb xauth xdotool x11-apps x11-utils diffutils util-linux procps; do
+# The packages, one a line, so that each area adds its own.
+pkgs=(
+  cmake
+  ninja-build
+  g++
+  python3
+  mingw-w64
+  g++-mingw-w64-i686
+  wine
+  wine32:i386
+  bison
+  xvfb
+  xauth
+  xdotool
+  x11-apps
+  x11-utils
+  diffutils
+  util-linux
+  procps
+  gzip
+  ncompress
+  cpio
+  m4
+)
+for p in "${pkgs[@]}"; do
   have "$p" || need+=("$p")
 done
 if [ "$arch_ok" = 1 ] && [ ${#need[@]} -eq 0 ]; then

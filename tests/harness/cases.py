@@ -23,7 +23,9 @@ after it is dropped). MODS: `crlf` or `lf` say how lines are joined and ended
 `raw` joins lines with nothing and reads escapes \\r \\n \\t \\xNN \\\\;
 `noeol` leaves the last line unterminated; `ignore` skips the comparison.
 In args, cmdline, env and blocks, %DIR% is the case directory and %BIN% the
-program directory, both as Win32 paths.
+program directory, both as Win32 paths; %DIR/% and %BIN/% are the same with
+"/" for "\\"; %SRC% is the directory of the table itself (for fixtures that
+many cases share).
 
 A table without cases is an error, as are two cases of one name, a key other
 than args, env and unset given twice in a case, and two file or expect blocks
@@ -142,8 +144,13 @@ def parse(path):
     return cases
 
 
+SRC = ""
+
+
 def subst(text, d, bindir):
-    return text.replace("%DIR%", winpath(d)).replace("%BIN%", winpath(bindir))
+    return (text.replace("%SRC%", SRC).replace("%DIR/%", winpath(d).replace("\\", "/"))
+            .replace("%BIN/%", winpath(bindir).replace("\\", "/"))
+            .replace("%DIR%", winpath(d)).replace("%BIN%", winpath(bindir)))
 
 
 def show(b):
@@ -211,6 +218,8 @@ def main():
     a = ap.parse_args()
     prog = os.path.abspath(a.program)
     bindir = a.bin or os.path.dirname(prog)
+    global SRC
+    SRC = winpath(os.path.dirname(os.path.abspath(a.table)))
     cases = parse(a.table)
     if a.only:
         cases = [c for c in cases if c.name == a.only]

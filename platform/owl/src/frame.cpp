@@ -224,6 +224,44 @@ void MdiClient::CmCloseChildren() {
 
 void MdiClient::CeChildAction(CommandEnabler &ce) { ce.Enable(GetActiveChildHandle() != nullptr); }
 
+bool MdiClient::Dispatch(Event &e) {
+  if (e.kind == Event::kCommand) {
+    auto run = [&](void (MdiClient::*fn)()) {
+      if (e.invoke) (this->*fn)();
+      return true;
+    };
+    switch (e.id) {
+      case kCmCascadeChildren: return run(&MdiClient::CmCascade);
+      case kCmTileChildren: return run(&MdiClient::CmTile);
+      case kCmArrangeIcons: return run(&MdiClient::CmArrange);
+      case kCmCloseChildren: return run(&MdiClient::CmCloseChildren);
+    }
+  } else if (e.kind == Event::kEnable) {
+    switch (e.ce->Id()) {
+      case kCmCascadeChildren:
+      case kCmTileChildren:
+      case kCmArrangeIcons:
+      case kCmCloseChildren: CeChildAction(*e.ce); return true;
+    }
+  } else if (e.kind == Event::kMessage && !e.reflected) {
+    switch (e.msg) {
+      case WM_SIZE:
+      case 0x003F:  // WM_MDICALCCHILDSCROLL
+      case WM_MDIMAXIMIZE:
+      case WM_MDIRESTORE:
+      case WM_MDICREATE:
+      case WM_MDIACTIVATE: {
+        e.result = DefProc(e.msg, e.wp, e.lp);
+        // A maximised child fills the client: no scroll bars then.
+        HWND active = GetActiveChildHandle();
+        if (active && IsZoomed(active)) ShowScrollBar(hwnd_, SB_BOTH, FALSE);
+        return true;
+      }
+    }
+  }
+  return Window::Dispatch(e);
+}
+
 MdiFrame::MdiFrame(const char *title, int menuId) : FrameWindow(nullptr, title) {
   AssignMenu(menuId);
   mdiClient_ = new MdiClient(this);

@@ -55,8 +55,14 @@ void putstr(FILE *fp, const Directive &s, const char *str, int len);
 // The float conversions e, E, f, g, G of the float engine.
 void putfloat(FILE *fp, const Directive &s, double v);
 
+// Whether n more characters can still be counted in the int result.
+inline bool fits(long long n) { return n <= 2147483647LL - m_fmtcount; }
+inline long long atleast(long long a, long long b) { return a > b ? a : b; }
+
 // The directive loop. Float selects the engine: without it the float
 // conversions write "NO FLOATS" and leave the double on the argument list.
+// A directive whose output could not be counted in an int fails the call
+// with -1 before it writes anything.
 template <bool Float>
 int engine(FILE *fp, const char *fmt, va_list ap) {
   const unsigned char *f = (const unsigned char *)fmt;
@@ -85,8 +91,9 @@ int engine(FILE *fp, const char *fmt, va_list ap) {
     if (c == '*') {
       int w = va_arg(ap, int);
       if (w < 0) {  // a negative width from the list means '-'
+        if (w == -2147483647 - 1) return -1;   // 2^31 blanks cannot be counted
         s.flags |= MINUS;
-        w = w == (-2147483647 - 1) ? 2147483647 : -w;
+        w = -w;
       }
       s.width = w;
       c = *f++;
@@ -121,6 +128,7 @@ int engine(FILE *fp, const char *fmt, va_list ap) {
       case 'c':
       case 'C': {
         char ch = (char)va_arg(ap, int);
+        if (!fits(atleast(s.width, 1))) return -1;
         putstr(fp, s, &ch, 1);
         break;
       }
@@ -129,12 +137,14 @@ int engine(FILE *fp, const char *fmt, va_list ap) {
         const char *str = va_arg(ap, const char *);
         if (!str) str = "(null)";
         int len = s.prec >= 0 ? (int)strnlen(str, (unsigned)s.prec) : (int)strlen(str);
+        if (!fits(atleast(s.width, len))) return -1;
         putstr(fp, s, str, len);
         break;
       }
       case 'd':
       case 'i': {
         long v = va_arg(ap, long);
+        if (!fits(atleast(s.width, atleast(s.prec + 2LL, 13)))) return -1;
         putint(fp, s, v < 0 ? 0UL - (unsigned long)v : (unsigned long)v, v < 0);
         break;
       }
@@ -143,6 +153,7 @@ int engine(FILE *fp, const char *fmt, va_list ap) {
       case 'x':
       case 'X':
       case 'p':
+        if (!fits(atleast(s.width, atleast(s.prec + 2LL, 13)))) return -1;
         putint(fp, s, va_arg(ap, unsigned long), false);
         break;
       case 'n':
@@ -154,6 +165,9 @@ int engine(FILE *fp, const char *fmt, va_list ap) {
       case 'g':
       case 'G':
         if constexpr (Float) {
+          // At most 309 digits before the point, the point, the precision's
+          // digits and a sign or an exponent.
+          if (!fits(atleast(s.width, (s.prec < 0 ? 6 : s.prec) + 320LL))) return -1;
           putfloat(fp, s, va_arg(ap, double));
         } else {
           for (const char *t = "NO FLOATS"; *t; ++t) put(*t, fp);

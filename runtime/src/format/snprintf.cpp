@@ -12,7 +12,9 @@ int vsnprintf(char *buf, size_t n, const char *fmt, va_list ap) {
   int room = n == 0 ? 0 : (n - 1 > 0x7fffffffU ? 0x7fffffff : (int)(n - 1));
   m_stropen(n ? buf : none, room, "w", &f);
   int len = m_vfengine(&f, fmt, ap);
-  if (n) buf[len < room ? len : room] = 0;
+  // A failed call ends the string where the output stopped.
+  int at = len >= 0 ? len : (int)((char *)f.ptr - buf);
+  if (n) buf[at < room ? at : room] = 0;
   return len;
 }
 

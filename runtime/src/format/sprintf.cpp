@@ -8,7 +8,8 @@ int vsprintf(char *buf, const char *fmt, va_list ap) {
   FILE f;
   m_stropen(buf, 0x7fffffff, "w", &f);
   int n = m_vfengine(&f, fmt, ap);
-  buf[n] = 0;
+  // A failed call ends the string where the output stopped.
+  buf[n >= 0 ? n : (int)((char *)f.ptr - buf)] = 0;
   return n;
 }
 

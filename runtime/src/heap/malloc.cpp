@@ -9,18 +9,21 @@
 //
 // - By address: a bitmap with one bit per 8 bytes of the heap range under
 //   three summary levels, so the free block before or after an address is a
-//   few word scans away.
-// - By size: each size up to SMALL bytes keeps its blocks in order of
-//   address, in a short sorted array while they are few and in a treap once
-//   they are many; the larger sizes share one treap ordered by size and
-//   address. The treaps' nodes live in the free blocks themselves (the
-//   header's size, then three links); the priorities are a hash of the
-//   address. The 8-byte blocks, too small for a node, have a bitmap of their
-//   own.
+//   few word scans away; a flat bitmap of the blocks' ends tells at once
+//   whether a free block ends where another begins.
+// - By size: the 8- and 16-byte blocks, the fragments that splits leave
+//   most, have start bitmaps of their own. Each other size up to SMALL bytes
+//   keeps its blocks in order of address, in a short array while they are
+//   few and in a treap once they are many; the larger sizes share one treap
+//   ordered by size and address. The treaps' nodes live in the free blocks
+//   themselves (the header's size, then three links); the priorities are a
+//   hash of the address. A block for a treap waits in an unsorted list until
+//   a search of its size needs it.
 //
-// The bitmaps and arrays live in address space reserved beside the heap and
-// committed as the break rises (about 1/20 of the heap's used size, and
-// 64 KB for the arrays).
+// The bitmaps (4/64 of the heap's used size) and the arrays (at most 128 KB,
+// a page for 16 sizes) live in address space reserved beside the heap and
+// are committed as they are used.
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <zeb/heap.h>
@@ -153,30 +156,34 @@ class Bits {
 
 constexpr unsigned SMALL = 4096;
 constexpr unsigned NCLASS = SMALL / 8 + 1;
-constexpr unsigned CROWD = 32;   // more blocks of one size than this: a treap
+constexpr unsigned CROWD = 64;   // more blocks of one size than this: a treap
 
-Bits freebits;   // every free block's start
-Bits smallbits;  // the 8-byte free blocks' starts
-unsigned *endbits;   // every free block's end (no summary levels)
-Block **lists;       // each small size's sorted array of CROWD addresses
-char *indexmem;  // the three bitmaps' level 0 and the arrays, reserved together
+// The sizes of 8 and 16 bytes, the fragments that splits leave most, keep
+// their blocks in bitmaps of their own (an 8-byte block is too small for a
+// node anyway).
+constexpr unsigned NTINY = 2;
+inline bool tiny(unsigned size) { return size <= 8 * NTINY; }
+
+Bits freebits;         // every free block's start
+Bits tinybits[NTINY];  // the starts of the 8- and 16-byte free blocks
+unsigned *endbits;     // every free block's end (no summary levels)
+Block **lists;         // each small size's array of CROWD addresses
+char *indexmem;        // the bitmaps' level 0 and the arrays, reserved together
+constexpr unsigned NBITMAPS = 2 + NTINY;   // with the end bits last
 constexpr unsigned LISTBYTES = (NCLASS * CROWD * 4 + PAGE - 1) / PAGE * PAGE;
 unsigned committed;   // bytes of each level 0 committed so far
+unsigned char listpages[LISTBYTES / PAGE];   // the arrays' pages: 0 untried, 1 committed, 2 refused
 int indexstate;       // 0 not tried, 1 reserved, -1 refused
 
 // Reserves the bitmaps once, after the heap's own range.
 bool index_ready() {
   if (indexstate) return indexstate > 0;
-  indexmem = (char *)VirtualAlloc(0, 3 * L0BYTES + PAGE + LISTBYTES, MEM_RESERVE, PAGE_READWRITE);
-  char *arrays = indexmem ? indexmem + 3 * L0BYTES + PAGE : 0;
-  if (arrays && !VirtualAlloc(arrays, LISTBYTES, MEM_COMMIT, PAGE_READWRITE)) {
-    VirtualFree(indexmem, 0, MEM_RELEASE);
-    indexmem = 0;
-  }
+  indexmem = (char *)VirtualAlloc(0, NBITMAPS * L0BYTES + PAGE + LISTBYTES, MEM_RESERVE, PAGE_READWRITE);
+  char *arrays = indexmem ? indexmem + NBITMAPS * L0BYTES + PAGE : 0;
   indexstate = indexmem ? 1 : -1;
   freebits.l0 = (unsigned *)indexmem;
-  smallbits.l0 = (unsigned *)(indexmem + L0BYTES);
-  endbits = (unsigned *)(indexmem + 2 * L0BYTES);
+  for (unsigned i = 0; i < NTINY; ++i) tinybits[i].l0 = (unsigned *)(indexmem + (1 + i) * L0BYTES);
+  endbits = (unsigned *)(indexmem + (NBITMAPS - 1) * L0BYTES);
   lists = (Block **)arrays;
   return indexstate > 0;
 }
@@ -190,10 +197,11 @@ bool index_reach(unsigned brk) {
   if (bytes > L0BYTES + PAGE) bytes = L0BYTES + PAGE;   // the end bits reach the limit itself
   if (bytes <= committed) return true;
   unsigned low = bytes < L0BYTES ? bytes : L0BYTES;   // the start bitmaps stop below the limit
-  if ((committed < low &&
-       (!VirtualAlloc(indexmem + committed, low - committed, MEM_COMMIT, PAGE_READWRITE) ||
-        !VirtualAlloc(indexmem + L0BYTES + committed, low - committed, MEM_COMMIT, PAGE_READWRITE))) ||
-      !VirtualAlloc(indexmem + 2 * L0BYTES + committed, bytes - committed, MEM_COMMIT, PAGE_READWRITE))
+  for (unsigned i = 0; i + 1 < NBITMAPS && committed < low; ++i)
+    if (!VirtualAlloc(indexmem + i * L0BYTES + committed, low - committed, MEM_COMMIT, PAGE_READWRITE))
+      return false;
+  if (!VirtualAlloc(indexmem + (NBITMAPS - 1) * L0BYTES + committed, bytes - committed, MEM_COMMIT,
+                    PAGE_READWRITE))
     return false;
   committed = bytes;
   return true;
@@ -299,64 +307,131 @@ Node *lower_bound(Node *t, unsigned size, unsigned addr) {
 
 // ---- The blocks of one size up to SMALL ----------------------------------
 
+// A block that joins a crowded size (one in a treap) waits in a list of its
+// size (linked through its left and right fields, its up field WAITING)
+// until a search of that size needs the blocks in order; then the waiting
+// ones are sorted in. Taking a waiting block out is one step, so blocks that
+// are merged or taken again before anyone searches their size are never
+// sorted (an exit that frees a large data set sorts nothing).
+Node *const WAITING = (Node *)1;
+
+void wait_push(Node **list, Node *x) {
+  x->up = WAITING;
+  x->left = 0;
+  x->right = *list;
+  if (*list) (*list)->left = x;
+  *list = x;
+}
+
+void wait_drop(Node **list, Node *x) {
+  if (x->left) x->left->right = x->right;
+  else *list = x->right;
+  if (x->right) x->right->left = x->left;
+}
+
 struct Size {
-  unsigned count;   // blocks of this size
-  bool tree;        // in the treap (count went above CROWD), else in the array
+  unsigned count;   // blocks of this size, the waiting ones included
+  unsigned held;    // of them sorted in, in the array or the treap
+  bool tree;        // in the treap (held went above CROWD), else in the array
   Node *root;       // the treap
   Node *low;        // its lowest block
+  Node *waiting;    // the waiting list
 };
 Size sizes[NCLASS];
+Node *largewait;    // the waiting list of the sizes above SMALL
 
 inline Block **list_of(unsigned c) { return lists + c * CROWD; }
 
-// The first place in a sorted array of n addresses at addr or above.
-inline unsigned place(Block *const *a, unsigned n, const void *addr) {
-  unsigned lo = 0;
-  while (n) {
-    unsigned half = n / 2;
-    if ((const void *)a[lo + half] < addr) {
-      lo += half + 1;
-      n -= half + 1;
-    } else {
-      n = half;
-    }
+// Commits the page that holds size c's array on its first use: false when
+// the system refuses, and the size then keeps its blocks in a treap.
+bool list_ready(unsigned c) {
+  unsigned page = c * CROWD * 4 / PAGE;
+  if (listpages[page] == 0) {
+    bool ok = VirtualAlloc((char *)lists + page * PAGE, PAGE, MEM_COMMIT, PAGE_READWRITE) != 0;
+    listpages[page] = ok ? 1 : 2;
   }
-  return lo;
+  return listpages[page] == 1;
 }
 
-void size_insert(unsigned c, Block *b) {
+// The arrays run from the highest address down, so that the lowest block,
+// the one taken most, and the rest of a split, which lies low too, sit at
+// the end where they move nothing.
+// The number of entries of a (n, highest first) above addr: the place of
+// addr among them.
+inline unsigned above_count(Block *const *a, unsigned n, const void *addr) {
+  if (n == 0) return 0;
+  Block *const *base = a;
+  while (n > 1) {
+    unsigned half = n / 2;
+    base = (const void *)base[half - 1] > addr ? base + half : base;
+    n -= half;
+  }
+  return (unsigned)(base - a) + ((const void *)*base > addr);
+}
+
+// Sorts x into the array or the treap of its size c.
+void sort_in(unsigned c, Node *x) {
   Size &z = sizes[c];
   Block **a = list_of(c);
   if (!z.tree) {
-    if (z.count < CROWD) {
-      unsigned i = place(a, z.count, b);
-      memmove(a + i + 1, a + i, (z.count - i) * sizeof *a);
-      a[i] = b;
-      if (z.count++ == 0) filled[c >> 5] |= 1u << (c & 31);
+    if (z.held < CROWD && (z.held || list_ready(c))) {
+      unsigned i = above_count(a, z.held, x);
+      memmove(a + i + 1, a + i, (z.held - i) * sizeof *a);
+      a[i] = (Block *)x;
+      x->up = 0;
+      ++z.held;
       return;
     }
-    // Crowded: the array moves into a treap.
+    // Crowded (or no array to be had): the array moves into a treap.
     z.root = 0;
-    for (unsigned i = 0; i < z.count; ++i) tree_insert(&z.root, (Node *)a[i]);
-    z.low = (Node *)a[0];
+    for (unsigned i = 0; i < z.held; ++i) tree_insert(&z.root, (Node *)a[i]);
+    z.low = z.held ? (Node *)a[z.held - 1] : x;
     z.tree = true;
   }
-  Node *x = (Node *)b;
   tree_insert(&z.root, x);
   if (x < z.low) z.low = x;
-  ++z.count;
+  ++z.held;
+}
+
+inline void settle(unsigned c) {
+  Size &z = sizes[c];
+  while (Node *x = z.waiting) {
+    z.waiting = x->right;
+    sort_in(c, x);
+  }
+}
+
+inline void settle_large() {
+  while (Node *x = largewait) {
+    largewait = x->right;
+    tree_insert(&large, x);
+  }
+}
+
+// A block joins its size's array at once (the block is at hand and the
+// array is short), or waits while the size is in a treap.
+void size_insert(unsigned c, Block *b) {
+  Size &z = sizes[c];
+  if (z.count++ == 0) filled[c >> 5] |= 1u << (c & 31);
+  if (!z.tree && z.held < CROWD) sort_in(c, (Node *)b);
+  else wait_push(&z.waiting, (Node *)b);
 }
 
 void size_remove(unsigned c, Block *b) {
   Size &z = sizes[c];
-  Block **a = list_of(c);
-  if (!z.tree) {
-    unsigned i = place(a, z.count, b);
-    memmove(a + i, a + i + 1, (z.count - i - 1) * sizeof *a);
-    if (--z.count == 0) filled[c >> 5] &= ~(1u << (c & 31));
+  if (--z.count == 0) filled[c >> 5] &= ~(1u << (c & 31));
+  Node *x = (Node *)b;
+  if (x->up == WAITING) {
+    wait_drop(&z.waiting, x);
     return;
   }
-  Node *x = (Node *)b;
+  Block **a = list_of(c);
+  if (!z.tree) {
+    unsigned i = above_count(a, z.held, b);
+    memmove(a + i, a + i + 1, (z.held - i - 1) * sizeof *a);
+    --z.held;
+    return;
+  }
   if (z.low == x) {
     // The next one up: the lowest of x's right subtree, else x's parent (x
     // has no left child).
@@ -369,11 +444,11 @@ void size_remove(unsigned c, Block *b) {
     z.low = n;
   }
   tree_remove(&z.root, x);
-  if (--z.count > CROWD / 2) return;
-  // Few again: back into the array, in order.
-  unsigned k = 0;
+  if (--z.held > CROWD / 2 || !list_ready(c)) return;
+  // Few again: back into the array, highest first.
+  unsigned k = z.held;
   for (Node *n = z.low; n;) {
-    a[k++] = (Block *)n;
+    a[--k] = (Block *)n;
     if (n->right) {
       n = n->right;
       while (n->left) n = n->left;
@@ -382,21 +457,25 @@ void size_remove(unsigned c, Block *b) {
       n = n->up;
     }
   }
+  for (unsigned i = 0; i < z.held; ++i) ((Node *)a[i])->up = 0;
   z.tree = false;
   z.root = 0;
 }
 
 // The first block of size class c at address addr or above, or NULL.
 Block *size_first_from(unsigned c, unsigned addr) {
+  settle(c);
   Size &z = sizes[c];
   if (z.tree) return (unsigned)z.low >= addr ? (Block *)z.low : (Block *)first_from(z.root, addr);
+  if (!z.held) return 0;
   Block **a = list_of(c);
-  if (!z.count || (unsigned)a[0] >= addr) return z.count ? a[0] : 0;
-  unsigned i = place(a, z.count, (const void *)addr);
-  return i < z.count ? a[i] : 0;
+  if ((unsigned)a[z.held - 1] >= addr) return a[z.held - 1];
+  unsigned k = above_count(a, z.held, (const void *)(addr - 1));   // the entries at addr or above
+  return k ? a[k - 1] : 0;
 }
 
 // ---- The free set --------------------------------------------------------
+
 
 inline bool endbit(unsigned i) { return (endbits[i >> 5] >> (i & 31)) & 1; }
 
@@ -406,12 +485,14 @@ void link_in(Block *b) {
   freebits.set(bit);
   unsigned e = bit + (b->size >> 3);
   endbits[e >> 5] |= 1u << (e & 31);
-  if (b->size == 8) {
-    smallbits.set(bit);
+  if (tiny(b->size)) {
+    unsigned c = b->size >> 3;
+    tinybits[c - 1].set(bit);
+    if (sizes[c].count++ == 0) filled[0] |= 1u << c;
     return;
   }
   if (b->size <= SMALL) size_insert(b->size >> 3, b);
-  else tree_insert(&large, (Node *)b);
+  else wait_push(&largewait, (Node *)b);
 }
 
 void unlink(Block *b) {
@@ -419,11 +500,14 @@ void unlink(Block *b) {
   freebits.clear(bit);
   unsigned e = bit + (b->size >> 3);
   endbits[e >> 5] &= ~(1u << (e & 31));
-  if (b->size == 8) {
-    smallbits.clear(bit);
+  if (tiny(b->size)) {
+    unsigned c = b->size >> 3;
+    tinybits[c - 1].clear(bit);
+    if (--sizes[c].count == 0) filled[0] &= ~(1u << c);
     return;
   }
   if (b->size <= SMALL) size_remove(b->size >> 3, b);
+  else if (((Node *)b)->up == WAITING) wait_drop(&largewait, (Node *)b);
   else tree_remove(&large, (Node *)b);
 }
 
@@ -451,11 +535,12 @@ Block *rover;
 // The first block of exactly size s above address r (0: the lowest one), or
 // NULL.
 Block *first_above(unsigned s, unsigned r) {
-  if (s == 8) {
-    unsigned i = smallbits.next(r ? bitof((void *)r) + 1 : 0);
+  if (tiny(s)) {
+    unsigned i = tinybits[(s >> 3) - 1].next(r ? bitof((void *)r) + 1 : 0);
     return i == NONE ? 0 : blockat(i);
   }
   if (s <= SMALL) return size_first_from(s >> 3, r + 1);
+  settle_large();
   Node *n = lower_bound(large, s, r + 1);
   return n && n->size == s ? (Block *)n : 0;
 }
@@ -469,8 +554,7 @@ Block *first_of(unsigned s) {
 }
 
 inline bool class_filled(unsigned s) {
-  if (s == 8) return smallbits.next(0) != NONE;
-  if (s > SMALL) return large != 0;
+  if (s > SMALL) return large != 0 || largewait != 0;
   return (filled[(s >> 3) >> 5] >> ((s >> 3) & 31)) & 1;
 }
 
@@ -483,6 +567,7 @@ unsigned smallest_from(unsigned s) {
     while (!m && ++w < sizeof filled / sizeof *filled) m = filled[w];
     if (m) return ((w << 5) | lowbit(m)) << 3;
   }
+  settle_large();
   Node *n = lower_bound(large, s, 0);
   return n ? n->size : 0;
 }
@@ -513,7 +598,8 @@ bool grow_to(char *start, unsigned b) {
 }
 }  // namespace
 
-extern "C" void *malloc(size_t n) {
+namespace {
+void *allocate(size_t n) {
   unsigned b = block_size(n);
   if (!b) return 0;
   if (indexstate > 0) {
@@ -555,6 +641,16 @@ extern "C" void *malloc(size_t n) {
   return take(blk, b);
 }
 
+}  // namespace
+
+// A failed allocation sets errno to ENOMEM, as POSIX has it, so that a
+// report of the failure names it.
+extern "C" void *malloc(size_t n) {
+  void *p = allocate(n);
+  if (!p) errno = ENOMEM;
+  return p;
+}
+
 extern "C" void free(void *p) {
   if (!p) return;
   Block *b = (Block *)((char *)p - 8);
@@ -579,7 +675,8 @@ extern "C" void free(void *p) {
   }
 }
 
-extern "C" void *realloc(void *p, size_t n) {
+namespace {
+void *reallocate(void *p, size_t n) {
   if (!p) return malloc(n);
   unsigned b = block_size(n);
   if (!b) return 0;
@@ -632,9 +729,20 @@ extern "C" void *realloc(void *p, size_t n) {
   return np;
 }
 
+}  // namespace
+
+extern "C" void *realloc(void *p, size_t n) {
+  void *q = reallocate(p, n);
+  if (!q) errno = ENOMEM;
+  return q;
+}
+
 extern "C" void *calloc(size_t n, size_t size) {
   unsigned long long total = (unsigned long long)n * size;
-  if (total > 0xffffffffULL) return 0;
+  if (total > 0xffffffffULL) {
+    errno = ENOMEM;
+    return 0;
+  }
   void *p = malloc((size_t)total);
   if (p) memset(p, 0, (size_t)total);
   return p;

@@ -24,22 +24,28 @@ inline int digitval(int c, int base) {
 
 // After the white space: one sign, then the base from the prefix when base is
 // 0 or 1 ("0x" 16, "0" 8, else 10), or a "0x" skipped for base 16. Returns
-// the position of the first digit.
-inline const unsigned char *prefix(const unsigned char *p, int *base, bool *neg) {
+// the position of the first digit; *zero is where the number ends when no
+// digit follows: just behind the '0' of a prefix (it is the number 0), else
+// NULL (no number at all).
+inline const unsigned char *prefix(const unsigned char *p, int *base, bool *neg,
+                                   const unsigned char **zero) {
   *neg = false;
+  *zero = 0;
   if (*p == '+' || *p == '-') *neg = *p++ == '-';
   bool hex = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
   if (*base <= 1) {
     if (hex) {
       *base = 16;
+      *zero = p + 1;
       p += 2;
     } else if (p[0] == '0') {
       *base = 8;
-      ++p;
+      *zero = ++p;
     } else {
       *base = 10;
     }
   } else if (*base == 16 && hex) {
+    *zero = p + 1;
     p += 2;
   }
   return p;

@@ -12,7 +12,9 @@ long strtol(const char *s, char **end, int base) {
   const unsigned char *p = (const unsigned char *)s;
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
   bool neg;
-  p = scan::prefix(p, &base, &neg);
+  const unsigned char *zero;
+  p = scan::prefix(p, &base, &neg, &zero);
+  const unsigned char *digits = p;
   const long limit = LONG_MIN / base;     // not below this before a step
   const int rem = -(int)(LONG_MIN % base);  // the last digit allowed at the limit
   long acc = 0;
@@ -20,6 +22,12 @@ long strtol(const char *s, char **end, int base) {
   for (int d; (d = scan::digitval(*p, base)) >= 0; ++p) {
     if (acc > limit || (acc == limit && d <= rem)) acc = acc * base - d;
     else over = true;
+  }
+  if (p == digits) {
+    // No digit: the '0' of a prefix is the number, else there is none and
+    // the end stays at the start of the string.
+    if (end) *end = (char *)(zero ? zero : (const unsigned char *)s);
+    return 0;
   }
   if (end) *end = (char *)p;
   if (!neg) {

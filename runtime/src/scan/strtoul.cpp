@@ -9,7 +9,9 @@ extern "C" unsigned long strtoul(const char *s, char **end, int base) {
   const unsigned char *p = (const unsigned char *)s;
   while (isspace(*p)) ++p;
   bool neg;
-  p = scan::prefix(p, &base, &neg);
+  const unsigned char *zero;
+  p = scan::prefix(p, &base, &neg, &zero);
+  const unsigned char *digits = p;
   const unsigned long limit = 0xFFFFFFFFUL / base;
   const unsigned rem = (unsigned)(0xFFFFFFFFUL % base);
   unsigned long acc = 0;
@@ -17,6 +19,12 @@ extern "C" unsigned long strtoul(const char *s, char **end, int base) {
   for (int d; (d = scan::digitval(*p, base)) >= 0; ++p) {
     if (acc < limit || (acc == limit && (unsigned)d <= rem)) acc = acc * base + d;
     else over = true;
+  }
+  if (p == digits) {
+    // No digit: the '0' of a prefix is the number, else there is none and
+    // the end stays at the start of the string.
+    if (end) *end = (char *)(zero ? zero : (const unsigned char *)s);
+    return 0;
   }
   if (end) *end = (char *)p;
   if (neg || over) {

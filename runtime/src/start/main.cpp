@@ -90,7 +90,12 @@ bool accept_block(const char *hex, glob_t *args) {
 }
 
 // Splits the command line in place into words and appends them, expanding
-// the words with unquoted pattern characters through glob.
+// the words with unquoted pattern characters through glob. Backslashes in
+// front of a double quote follow the system's rule, as other Windows
+// programs write them, outside quotes and inside double quotes: 2n of them
+// and the quote are n backslashes and the quote with its usual meaning,
+// 2n + 1 are n backslashes and a literal quote; other backslashes, and all
+// inside single quotes, are ordinary.
 void split(char *line, glob_t *args) {
   char *p = line;
   for (;;) {
@@ -101,13 +106,26 @@ void split(char *line, glob_t *args) {
     bool pattern = false;
     while (*p) {
       unsigned char c = (unsigned char)*p, k = cls(c);
+      if (k == ESC && quote != '\'') {
+        char *q = p;
+        while (*q == '\\') ++q;
+        size_t n = (size_t)(q - p);
+        if (*q != '"') {
+          while (p < q) *out++ = *p++;
+          continue;
+        }
+        for (size_t i = 0; i < n / 2; ++i) *out++ = '\\';
+        p = q;
+        if (n % 2) {
+          *out++ = '"';
+          ++p;
+        }
+        continue;
+      }
       if (quote) {
         if (c == (unsigned char)quote) {
           quote = 0;
           ++p;
-        } else if (quote == '"' && k == ESC && p[1] == '"') {
-          *out++ = '"';
-          p += 2;
         } else {
           *out++ = *p++;
         }

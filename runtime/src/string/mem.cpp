@@ -35,18 +35,19 @@ void *memset(void *d, int c, size_t n) {
   return r;
 }
 
-// Forwards when d < s, backwards when d > s.
+// Forwards when d < s, backwards when d > s; whole words where it can.
 void *memmove(void *d, const void *s, size_t n) {
   if (d == s || n == 0) return d;
   if ((unsigned char *)d < (const unsigned char *)s) return memcpy(d, s, n);
-  void *r = d;
-  unsigned char *de = (unsigned char *)d + n - 1;
-  const unsigned char *se = (const unsigned char *)s + n - 1;
-  asm volatile("std\n\trep movsb\n\tcld"
-               : "+D"(de), "+S"(se), "+c"(n)
-               :
-               : "memory", "cc");
-  return r;
+  unsigned char *q = (unsigned char *)d + n;
+  const unsigned char *p = (const unsigned char *)s + n;
+  for (; n & 3; --n) *--q = *--p;
+  for (; n; n -= 4) {
+    q -= 4;
+    p -= 4;
+    *(word *)q = *(const word *)p;
+  }
+  return d;
 }
 
 // -1, 0 or 1, bytes compared unsigned.

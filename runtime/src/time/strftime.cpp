@@ -33,6 +33,27 @@ struct Out {
 // stops expanding at this depth instead of recursing without end.
 constexpr int max_depth = 8;
 
+inline long long mod7(long long v) { return (v % 7 + 7) % 7; }
+inline bool leapyear(long long y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+// ISO 8601 weeks in a year whose 1 January falls on weekday jan1 (0 Sunday):
+// 53 when it is a Thursday, or a Wednesday in a leap year.
+inline int isoweeks(long long jan1, bool leap) { return jan1 == 4 || (jan1 == 3 && leap) ? 53 : 52; }
+
+// The ISO 8601 week: weeks begin on Monday, and week 1 is the one that holds
+// the year's first Thursday; the days before it belong to the last week of
+// the year before, and the last days of December can be week 1 of the next.
+long long isoweek(long long year, long long yday, long long wday) {
+  long long monday0 = mod7(wday + 6);   // Monday 0 .. Sunday 6
+  long long week = (yday - monday0 + 10) / 7;
+  long long jan1 = mod7(wday - yday);
+  if (week < 1) {
+    bool leap = leapyear(year - 1);
+    return isoweeks(mod7(jan1 - (leap ? 366 : 365)), leap);
+  }
+  if (week > isoweeks(jan1, leapyear(year))) return 1;
+  return week;
+}
+
 void format(Out &o, const char *f, const struct tm *tm, int depth = 0) {
   if (depth > max_depth) return;
   for (; *f && !o.full; ++f) {
@@ -75,12 +96,7 @@ void format(Out &o, const char *f, const struct tm *tm, int depth = 0) {
       case 'w': o.num(tm->tm_wday, 1, '0'); break;
       case 'U': o.num((yday + 7 - wday) / 7, 2, '0'); break;
       case 'W': o.num((yday + 7 - (wday + 6) % 7) / 7, 2, '0'); break;
-      case 'V': {
-        long long d = ((yday + 8 - wday) % 7 + 7) % 7;
-        long long v = (yday - d + 7) / 7 + (d > 3 ? 1 : 0);
-        o.num(v == 0 ? 53 : v, 2, '0');
-        break;
-      }
+      case 'V': o.num(isoweek(year, yday, wday), 2, '0'); break;
       case 'y': o.num(((year % 100) + 100) % 100, 2, '0'); break;
       case 'Y': o.num(year, 1, '0'); break;
       case 'Z': case 'z':

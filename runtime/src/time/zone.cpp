@@ -194,20 +194,19 @@ extern "C" long m_tzruletime(const m_tzrule *r, int year) {
   return (long)((unsigned long)rule_day(r, year) * 86400UL);
 }
 
+// Daylight time by instants on the standard clock of tm's year: from the
+// start day plus the start time (read on the standard clock) up to the end
+// day plus the end time (read on the daylight clock, which runs ahead by the
+// difference of the offsets); reversed when the end comes first in the year.
 extern "C" int m_isdst(const struct tm *tm) {
   if (!m_tzhasdst) return 0;
-  long day = m_yearstart(tm->tm_year) + tm->tm_yday;
-  long start = rule_day(&m_tzrules[0], tm->tm_year);
-  long end = rule_day(&m_tzrules[1], tm->tm_year);
-  long secs = tm->tm_hour * 3600L + tm->tm_min * 60L + tm->tm_sec;
-  bool after_start = secs >= m_tzrules[0].time;
-  // The end is read on the daylight clock.
-  bool before_end = secs + m_tzstd.offset - m_tzdst.offset < m_tzrules[1].time;
-  if (day == start && day == end) return after_start && before_end;
-  if (day == start) return after_start;
-  if (day == end) return before_end;
-  if (start <= end) return day > start && day < end;
-  return day > start || day < end;
+  long long t = (m_yearstart(tm->tm_year) + tm->tm_yday) * 86400LL + tm->tm_hour * 3600LL +
+                tm->tm_min * 60LL + tm->tm_sec;
+  long long start = rule_day(&m_tzrules[0], tm->tm_year) * 86400LL + m_tzrules[0].time;
+  long long end = rule_day(&m_tzrules[1], tm->tm_year) * 86400LL + m_tzrules[1].time -
+                  ((long long)m_tzstd.offset - m_tzdst.offset);
+  if (start <= end) return t >= start && t < end;
+  return t >= start || t < end;
 }
 
 // The zone is worked out again only when TZ has changed since the last call

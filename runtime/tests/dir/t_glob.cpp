@@ -69,6 +69,11 @@ int main() {
   EXPECT(R ".*", 0, 0, R ".", R "..", R ".hid", 0);
   EXPECT(R "*", GLOB_MARK, 0, R "Main.c", R "alpha.c", R "one/", R "readme.txt", R "three", R "two/", 0);
   EXPECT("scratch_glob\\src\\t*", 0, 0, "scratch_glob\\src\\three", "scratch_glob\\src\\two", 0);
+  // A backslash separates components whether or not it may escape, so
+  // GLOB_NOESCAPE changes nothing a pattern can name; the results agree.
+  EXPECT("scratch_glob\\src\\t*", GLOB_NOESCAPE, 0, "scratch_glob\\src\\three", "scratch_glob\\src\\two", 0);
+  EXPECT(R "[a-m]*", GLOB_NOESCAPE, 0, R "Main.c", R "alpha.c", 0);
+  EXPECT(R "*.q", GLOB_NOESCAPE | GLOB_NOCHECK, 0, R "*.q", 0);
   EXPECT(R "*.q", 0, GLOB_NOMATCH, 0);
   EXPECT(R "*.q", GLOB_NOCHECK, 0, R "*.q", 0);
   EXPECT(R "*.q", GLOB_NOCHECK | GLOB_MARK, 0, R "*.q", 0);

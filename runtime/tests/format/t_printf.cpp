@@ -369,6 +369,31 @@ static void test_streams() {
   unlink("out.tmp");
 }
 
+#pragma GCC diagnostic ignored "-Wformat-overflow"  // the overflows are the point
+static void test_uncountable() {
+  // A width or precision whose output cannot be counted in an int fails the
+  // call with -1 at once (no gigabytes of blanks); what came before stays,
+  // and the string ends there.
+  char b[16];
+  memset(b, '#', sizeof b);
+  CHECK_EQ_INT(snprintf_p(b, sizeof b, "ab%*d", INT_MIN, 5), -1);
+  CHECK_EQ_STR(b, "ab");
+  CHECK_EQ_INT(snprintf_p(b, sizeof b, "%d%*s", 7, INT_MAX, "x"), -1);
+  CHECK_EQ_STR(b, "7");
+  CHECK_EQ_INT(snprintf_p(b, sizeof b, "x%.*d", INT_MAX, 1), -1);
+  CHECK_EQ_INT(snprintf_p(b, sizeof b, "%.*f", INT_MAX - 10, 1.0), -1);
+  CHECK_EQ_INT(snprintf_p(b, sizeof b, "%.*e", INT_MAX, 1.0), -1);
+  CHECK_EQ_INT(snprintf_p(b, sizeof b, "%*c", INT_MIN, 'c'), -1);
+  char big[40];
+  memset(big, '#', sizeof big);
+  CHECK_EQ_INT(sprintf(big, "abc%*d", INT_MIN, 1), -1);
+  CHECK_EQ_STR(big, "abc");
+  CHECK_EQ_INT(printf("%*d", INT_MIN, 1), -1);
+  // Any other negative width from the list still means '-'.
+  CHECK_EQ_INT(snprintf_p(b, sizeof b, "%*d", -5, 1), 5);
+  CHECK_EQ_STR(b, "1    ");
+}
+
 int main() {
   test_integers();
   test_strings();
@@ -379,6 +404,7 @@ int main() {
   test_decimal_point();
   test_uppercase_table();
   test_snprintf();
+  test_uncountable();
   test_sprintf();
   test_streams();
   return CHECK_DONE();

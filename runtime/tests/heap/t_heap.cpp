@@ -2,6 +2,7 @@
 // in-place realloc, exhaustion and calloc overflow.
 #include <stdlib.h>
 #include <string.h>
+#include <zeb/heap.h>
 #include "check.h"
 
 namespace {
@@ -19,14 +20,21 @@ int main() {
   CHECK_EQ_INT(bsize(c), 24);
   CHECK(((unsigned)a & 7) == 0);
 
-  // Two neighbours freed merge; the merged block serves a larger request in
-  // its place.
+  // A freed block merges with a free block before it and with one after
+  // it; the merged block serves a larger request in its place.
   void *p1 = malloc(100), *p2 = malloc(100), *guard = malloc(8);
   free(p1);
-  free(p2);
+  free(p2);   // merges with p1 before it
   void *p3 = malloc(200);
   CHECK(p3 == p1);
+  void *q1 = malloc(100), *q2 = malloc(100), *guard2 = malloc(8);
+  free(q2);
+  free(q1);   // merges with q2 after it
+  void *q3 = malloc(200);
+  CHECK(q3 == q1);
   free(p3);
+  free(q3);
+  (void)guard2;
 
   // Near fit: the first block within 16 bytes is taken even when a closer
   // fit comes later in the list.
@@ -56,17 +64,34 @@ int main() {
   char *grown = (char *)realloc(top, 9000);
   CHECK(grown == top);
   CHECK(grown[31] == 'y');
-  // Growing into a free neighbour keeps the pointer too.
+  // Growing into a free neighbour keeps the pointer too, far from the
+  // break, and leaves the block after it alone.
   char *g1 = (char *)malloc(2000), *g2 = (char *)malloc(4000), *g3 = (char *)malloc(8);
+  strcpy(g3, "guard");
+  char *brk = (char *)m_sbrk(0);
   free(g2);
   CHECK(realloc(g1, 5000) == g1);
-  (void)g3;
+  CHECK((char *)m_sbrk(0) == brk);
+  CHECK_EQ_STR(g3, "guard");
+  // The tail that a shrinking realloc cuts off is a free block of its own:
+  // the next request of its size gets it.
+  char *t = (char *)malloc(1000), *tguard = (char *)malloc(8);
+  CHECK(realloc(t, 100) == t);
+  CHECK((char *)malloc(880) == t + 112);
+  (void)tguard;
   // A moved block keeps its bytes.
+  // m1 needs a neighbour in use; where the heap's holes put m2 elsewhere,
+  // try again until the two lie side by side.
   char *m1 = (char *)malloc(24);
   char *m2 = (char *)malloc(8);
+  for (int tries = 0; m2 != m1 + 32 && tries < 64; ++tries) {
+    m1 = (char *)malloc(24);
+    m2 = (char *)malloc(8);
+  }
+  CHECK(m2 == m1 + 32);
   strcpy(m1, "keep these bytes");
   char *m3 = (char *)realloc(m1, 3000);
-  CHECK(m3 != 0);
+  CHECK(m3 != 0 && m3 != m1);
   CHECK_EQ_STR(m3, "keep these bytes");
   (void)m2;
   (void)guard;

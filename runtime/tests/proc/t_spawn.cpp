@@ -88,6 +88,41 @@ int main() {
     CHECK_EQ_STR(out, want);
   }
 
+  // The same words quoted by m_quotearg, as for a child outside the suite,
+  // come back whole through start-up's own splitting of the command line
+  // (zebargs started without an argument block).
+  {
+    static char cmd[4096];
+    strcpy(cmd, "zebargs");
+    for (int i = 0; i < nw; ++i) {
+      strcat(cmd, " ");
+      cmd[strlen(cmd) + m_quotearg(cmd + strlen(cmd), words[i])] = 0;
+    }
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE r, w;
+    CHECK(CreatePipe(&r, &w, &sa, 0));
+    SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = w;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi;
+    CHECK(CreateProcessA(zebargs, cmd, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(w);
+    DWORD n = 0, got;
+    while (n < sizeof out - 1 && ReadFile(r, out + n, sizeof out - 1 - n, &got, nullptr) && got) n += got;
+    out[n] = 0;
+    CloseHandle(r);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    sprintf(want, "argc=%d\nargv[0]=<zebargs>\n", nw + 1);
+    for (int i = 0; i < nw; ++i) sprintf(want + strlen(want), "argv[%d]=<%s>\n", i + 1, words[i]);
+    CHECK_EQ_STR(out, want);
+  }
+
   // Quoting, word by word.
   struct Q { const char *arg, *quoted; };
   static const Q quotes[] = {

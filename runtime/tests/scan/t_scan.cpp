@@ -40,8 +40,14 @@ static void test_strtol() {
     {"101", 2, 5, 0, 3},
     {"+12x", 10, 12, 0, 3},
     {"\t\n\v\f\r 5", 10, 5, 0, 7},
-    {"-", 10, 0, 0, 1},     // just behind the sign
-    {"0x", 16, 0, 0, 2},    // just behind the prefix
+    // No digit: the end stays at the start; the '0' of "0x" is the number.
+    {"-", 10, 0, 0, 0},
+    {"  +", 10, 0, 0, 0},
+    {" -x", 0, 0, 0, 0},
+    {"0x", 16, 0, 0, 1},
+    {"0xg", 0, 0, 0, 1},
+    {"-0X", 0, 0, 0, 2},
+    {"08", 0, 0, 0, 1},
     {"abc", 10, 0, 0, 0},
     {"", 10, 0, 0, 0},
     {"12", 37, 0, 0, -1},
@@ -75,6 +81,8 @@ static void test_strtoul() {
     {"ff", 16, 255, 0, 2},
     {"0Xff", 16, 255, 0, 4},
     {"zzz", 36, 46655, 0, 3},
+    {"-", 10, 0, 0, 0},   // no digit, no number: not a range error
+    {" 0x", 0, 0, 0, 2},
     {"12", 40, 0, 0, -1},
   };
   for (auto &r : rows) {

@@ -239,6 +239,15 @@ static void test_words() {
       for (int k = 0; k < len; ++k) s[k] = (char)('a' + k);
       bad += memcpy(dst + 1 + at, s, len) != dst + 1 + at;
       bad += dst[at] != '-' || dst[1 + at + len] != '-' || memcmp(dst + 1 + at, s, len) != 0;
+      // memmove by up to 8 bytes either way over the same bytes.
+      for (int by = -8; by <= 8; ++by) {
+        char ref[80], mv[80];
+        for (int k = 0; k < 80; ++k) ref[k] = mv[k] = (char)k;
+        char *from = mv + 20 + at, *to = from + by;
+        bad += memmove(to, from, len) != to;
+        for (int k = 0; k < len; ++k) ref[20 + at + by + k] = (char)(20 + at + k);
+        bad += memcmp(ref, mv, 80) != 0;
+      }
     }
   CHECK_EQ_INT(bad, 0);
 }

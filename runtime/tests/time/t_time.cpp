@@ -80,6 +80,21 @@ int main() {
     {"EST+5:30EDT", 821707200, 6, 15, 0},
     {"EST5EDT", 2147483647, 22, 18, 0},         // the last second of time_t
     {"NZST-12NZDT-13,M10.1.0,M3.3.0", 2147483647, 16, 19, 1},
+    // Daylight time ends by the daylight clock, even when the end time is
+    // earlier than the shift, on a date shared with the start, or more than
+    // half a day from standard time.
+    {"PYT4PYS3,M10.1.0/0,M3.4.0/0", 1048388399, 23, 22, 1},   // 23:59:59 PYS
+    {"PYT4PYS3,M10.1.0/0,M3.4.0/0", 1048388400, 23, 22, 0},   // 23:00 PYT
+    {"AAA5BBB4,M3.2.0,M11.1.0/0:30", 1067747399, 0, 2, 1},    // 00:29:59 BBB
+    {"AAA5BBB4,M3.2.0,M11.1.0/0:30", 1067747400, 23, 1, 0},   // 23:30 AAA
+    {"AAA3BBB2,J100/23,J100/1", 1049864400, 3, 9, 1},         // April 9
+    {"AAA3BBB2,J100/23,J100/1", 1049943599, 0, 10, 1},        // 00:59:59 BBB
+    {"AAA3BBB2,J100/23,J100/1", 1049943600, 0, 10, 0},        // 00:00 AAA
+    {"AAA3BBB2,J100/23,J100/1", 1050026399, 22, 10, 0},       // 22:59:59 AAA
+    {"AAA3BBB2,J100/23,J100/1", 1050026400, 0, 11, 1},        // 00:00 BBB
+    {"PGX+7:21QBF-4,J20,32", 1043055000, 13, 20, 1},          // January 20
+    {"PGX+7:21QBF-4,J20,32", 1044136799, 1, 2, 1},            // 01:59:59 QBF
+    {"PGX+7:21QBF-4,J20,32", 1044136800, 14, 1, 0},           // 14:39 PGX
   };
   for (const Local &l : loc) {
     set_tz(l.tz);
@@ -168,12 +183,29 @@ int main() {
     CHECK_EQ_STR(buf, "Thursday January 001 01/01/70 00:00 00:00:00 4 4 70 19 12 AM \n\tEST");
     t = 788918400;  // 1995-01-01, a Sunday
     tm = *gmtime(&t);
-    strftime(buf, sizeof buf, "%U %W %V %Ec %Od", &tm);
-    CHECK_EQ_STR(buf, "01 00 53 Sun Jan  1 00:00:00 1995 01");
+    strftime(buf, sizeof buf, "%U %W %V %u %Ec %Od", &tm);
+    CHECK_EQ_STR(buf, "01 00 52 7 Sun Jan  1 00:00:00 1995 01");
     t = 820454400;  // 1996-01-01, a Monday
     tm = *gmtime(&t);
     strftime(buf, sizeof buf, "%U %W %V", &tm);
     CHECK_EQ_STR(buf, "00 01 01");
+    // %V is the ISO 8601 week on every day from 1970 to 2037: the week of
+    // that week's Thursday, counted in the Thursday's year.
+    {
+      int bad = 0;
+      for (long day = 3; day < 24800; ++day) {   // from Sunday 1970-01-04
+        time_t at = day * 86400;
+        struct tm d = *gmtime(&at);
+        time_t thu = (day - (d.tm_wday + 6) % 7 + 3) * 86400;
+        int want = gmtime(&thu)->tm_yday / 7 + 1;
+        char v[8];
+        strftime(v, sizeof v, "%V", &d);
+        bad += atoi(v) != want;
+      }
+      CHECK_EQ_INT(bad, 0);
+    }
+    t = 820454400;
+    tm = *gmtime(&t);
     tm.tm_isdst = 1;
     strftime(buf, sizeof buf, "%Z", &tm);
     CHECK_EQ_STR(buf, "EDT");

@@ -80,18 +80,9 @@ class MdiClient : public Window {
   void CmCloseChildren();
   void CeChildAction(CommandEnabler &ce);
   void SetWindowMenu(HMENU m) { windowMenu_ = m; }
+  bool Dispatch(Event &e) override;
   friend class MdiChild;
 
-  OWL_MAP(MdiClient, Window)
-    OWL_COMMAND(kCmCascadeChildren, CmCascade)
-    OWL_COMMAND(kCmTileChildren, CmTile)
-    OWL_COMMAND(kCmArrangeIcons, CmArrange)
-    OWL_COMMAND(kCmCloseChildren, CmCloseChildren)
-    OWL_COMMAND_ENABLE(kCmCascadeChildren, CeChildAction)
-    OWL_COMMAND_ENABLE(kCmTileChildren, CeChildAction)
-    OWL_COMMAND_ENABLE(kCmArrangeIcons, CeChildAction)
-    OWL_COMMAND_ENABLE(kCmCloseChildren, CeChildAction)
-  OWL_END_MAP()
 
  private:
   HMENU windowMenu_ = nullptr;
