@@ -272,13 +272,11 @@ void command_line_input(int prompt, const char *start) {
   while (focus_in_bar()) {
     WaitMessage();
     pump_messages();
-    // A key that reached the console meanwhile is taken as command text.
+    // A key that reached the console meanwhile belongs to the line: it is
+    // typed into the bar, so that Return there accepts it and ESC cancels.
     while (stdscr && stdin_key_ready() && focus_in_bar()) {
       key_code k = wgetch(stdscr);
-      if (k > 0 && k < 256) {
-        char t[2] = {(char)k, 0};
-        push_input(INPUT_COMMAND, t, 0);
-      }
+      if (k > 0 && k < 256) SendMessageA(combo_edit, WM_CHAR, (WPARAM)k, 0);
     }
   }
 }
