@@ -1103,7 +1103,13 @@ bool IsCombo(HWND h) {
 // without strings.
 void StepList(Words &ws, Step &st) {
   HWND h = Resolve(ws.Next("window"));
+  // "combo" after the window: a combo box of a class made from the
+  // system's, which its name does not tell.
   bool combo = !lstrcmpiA(ClassOf(h).c_str(), "ComboBox");
+  if (ws.More() && ws.Peek() == "combo") {
+    ++ws.i;
+    combo = true;
+  }
   LONG style = GetWindowLongW(h, GWL_STYLE);
   bool strings = combo ? !(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS)
                        : !(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) || (style & LBS_HASSTRINGS);
@@ -1132,13 +1138,25 @@ void StepList(Words &ws, Step &st) {
 
 void StepCount(Words &ws, Step &st) {
   HWND h = Resolve(ws.Next("window"));
+  // "combo" after the window: a combo box of a class made from the
+  // system's, which its name does not tell.
   bool combo = !lstrcmpiA(ClassOf(h).c_str(), "ComboBox");
+  if (ws.More() && ws.Peek() == "combo") {
+    ++ws.i;
+    combo = true;
+  }
   st.values.push_back(std::to_string(static_cast<long>(Send(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0))));
 }
 
 void StepSel(Words &ws, Step &st) {
   HWND h = Resolve(ws.Next("window"));
+  // "combo" after the window: a combo box of a class made from the
+  // system's, which its name does not tell.
   bool combo = !lstrcmpiA(ClassOf(h).c_str(), "ComboBox");
+  if (ws.More() && ws.Peek() == "combo") {
+    ++ws.i;
+    combo = true;
+  }
   st.values.push_back(std::to_string(static_cast<long>(Send(h, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0))));
 }
 
