@@ -293,6 +293,189 @@ def scrollbar(s, d):
     quit_unchanged(d, name)
 
 
+def bar_of(d):
+    d.step("find combo class=ZEBCOMBOCLASS parent=$main")
+    d.step("find bar class=Edit parent=$combo")
+
+
+def prompt(d, key):
+    """A prompt key typed in the edit window; answers once the bar shows it
+    and has the focus."""
+    d.step('char $con "%s"' % key)
+    deadline = time.time() + 15
+    while not (d.value("text $combo") == key and "focus" in d.value("state $bar")):
+        if time.time() > deadline:
+            raise AssertionError("the prompt %r did not come to the bar" % key)
+        time.sleep(0.05)
+
+
+def in_bar(d, text):
+    """Keys typed in the command-line bar's edit control."""
+    d.step('char $bar "%s"' % text)
+    d.step("sync $bar")
+
+
+def visual_bar(s, d):
+    """The command-line bar of visual mode."""
+    write(s, "v.txt", b"ax one\r\nbx two\r\ncx three\r\n")
+    name = start(d, "v.txt")
+    bar_of(d)
+    h = hook(d, "$con")
+    check(h.values["menus"] == "1 1 1 1 1" and h.values["bar"] == "1", "menus and bar on in visual mode", h)
+    # ":" puts ":" into the bar; w and Return write; the history's top is :w.
+    typed(d, "x")
+    prompt(d, ":")
+    in_bar(d, "w\\r")
+    idle(d)
+    check(read(s, "v.txt") == b"x one\r\nbx two\r\ncx three\r\n", "w from the bar: %r" % read(s, "v.txt"))
+    check(d.step("list $combo combo")[0] == ":w", "the history top")
+    check("focus" in d.value("state $con"), "the focus back in the edit window")
+    # Backspacing over the ":" runs nothing.
+    typed(d, "x")
+    prompt(d, ":")
+    in_bar(d, "\\x08")
+    idle(d)
+    check("focus" in d.value("state $con"), "back in the edit window after the erase")
+    typed(d, ":w\\r")
+    check(read(s, "v.txt") == b" one\r\nbx two\r\ncx three\r\n", "one change: %r" % read(s, "v.txt"))
+    # ^V Tab and ^V Return in the bar; an abbreviation on a blank and on
+    # Return; a 300-character command.
+    prompt(d, ":")
+    in_bar(d, "2s/x/\\x16\\t/\\r")
+    idle(d)
+    prompt(d, ":")
+    in_bar(d, "ab teh the\\r")
+    idle(d)
+    prompt(d, ":")
+    in_bar(d, "3s/x/teh /\\r")
+    idle(d)
+    prompt(d, ":")
+    in_bar(d, "1s/one/teh/\\r")
+    idle(d)
+    prompt(d, ":")
+    in_bar(d, "1s/the/" + "y" * 250 + "/|1s/" + "y" * 30 + "/" + "z" * 10 + "/\\r")
+    idle(d)
+    typed(d, ":w\\r")
+    check(read(s, "v.txt") == b" " + b"z" * 10 + b"y" * 220 + b"\r\nb\t two\r\ncthe  three\r\n",
+          "bar edits: %r" % read(s, "v.txt"))
+    prompt(d, ":")
+    in_bar(d, "2s/b/\\x16\\r/\\r")
+    idle(d)
+    typed(d, ":w\\r")
+    check(read(s, "v.txt").split(b"\r\n")[1:3] == [b"", b"\t two"], "^V Return split the line: %r" % read(s, "v.txt"))
+    # "//" searches again at once.
+    typed(d, "1G")
+    prompt(d, "/")
+    in_bar(d, "two\\r")
+    idle(d)
+    typed(d, "1G")
+    prompt(d, "/")
+    in_bar(d, "/")
+    h = idle(d)
+    check(h.values["pane0"].split(":")[1] == "3", "// found the last pattern again: %s" % h.values["pane0"], h)
+    # 2,000 characters typed in the bar, then ESC: nothing runs.
+    prompt(d, ":")
+    in_bar(d, "z" * 2000)
+    in_bar(d, "\\x1b")
+    idle(d)
+    alive(d, name)
+    d.step('char $con ":q!\\r"')
+    ended(d, name)
+
+
+def visual_modes(s, d):
+    """Panes, the scroll bar, menus in visual mode, ^C and ^Z."""
+    write(s, "m.txt", b"one\r\ntwo\r\n")
+    name = start(d, "m.txt")
+    d.step('char $con "i"')
+    h = until(d, "$con", lambda h: h.values["pane1"] == "Insert", "Insert in the mode pane")
+    check(h.values["input_mode"] == "1", "input mode", h)
+    typed(d, "new\\x1b")
+    h = until(d, "$con", lambda h: h.values["pane1"] == "Command", "Command after ESC")
+    # Two messages in a row, joined by one blank.
+    typed(d, ":f|f\\r")
+    h = hook(d, "$con")
+    one = h.values["pane2"]
+    half = (len(one) - 1) // 2
+    check(one.startswith('"m.txt"') and one[:half] == one[half + 1:] and one[half] == " ",
+          "two messages joined by one blank: %r" % one, h)
+    # The Save item is grey right after a write.
+    typed(d, ":w\\r")
+    check("disabled" in d.value("menu $main 259"), "Save grey after a write")
+    # ^Z minimises in visual mode too.
+    typed(d, "\\x1a")
+    check("minimised" in d.value("state $main"), "^Z in visual mode")
+    d.step("post $main WM_SYSCOMMAND 0xF120")
+    d.step('char $con ":q\\r"')
+    ended(d, name)
+
+    # The scroll bar: Page Down moves a screen, the thumb lands on thumb x 4
+    # in 100,000 lines.
+    write(s, "n.txt", b"".join(b"line %d\r\n" % i for i in range(1, 100001)))
+    name = start(d, "n.txt")
+    h = hook(d, "$con")
+    check(h.values["scroll"].split()[0] == "4", "100000 lines: step 4", h)
+    d.step("post $con WM_VSCROLL 3")
+    h = until(d, "$con", lambda h: h.row(0) != "line 1", "Page Down")
+    check(h.row(0) in ("line %d" % (h.rows - 1), "line %d" % h.rows, "line %d" % (h.rows + 1)),
+          "a screen further: %r" % h.row(0), h)
+    d.step("post $con WM_VSCROLL %d" % (4 | (1000 << 16)))
+    h = until(d, "$con", lambda h: h.values["pane0"].split(":")[1] == "4000", "the thumb's line")
+    # A long global command: menus are refused meanwhile, ^C stops it.
+    bar_of(d)
+    prompt(d, ":")
+    # The menu command and the ^C come in while the command runs (the
+    # global command takes the window's messages every 100 lines).
+    d.step('char $bar "g/line/s//LINE/\\r"')
+    until(d, "$con", lambda h: h.values["busy"] == "1", "the global command under way")
+    d.step("command $main 257")
+    d.step("char $con \"\\x03\"")
+    box = d.step("box intr title='QUAV for Windows' timeout=60000")
+    check(any("Interrupt" in v for v in box), "the interrupt message: %s" % box)
+    d.step("press $intr OK")
+    h = idle(d)
+    check(h.values["title"].endswith("[n.txt]"), "New was refused while the command ran", h)
+    d.step('char $con ":q!\\r"')
+    ended(d, name)
+
+
+def files(s, d):
+    """The File and Edit menus in visual mode."""
+    write(s, "other.txt", b"other\r\n")
+    # Open with changes and no name: Yes saves as, and that file is written
+    # before the other is edited.
+    name = start(d, "")
+    typed(d, "ihello\\x1b")
+    d.step("command $main 258")
+    box = d.step("box ask title='Quav for Windows'")
+    check("'(Untitled)' has changed.  Save changes?" in box, "the prompt: %s" % box)
+    d.step("press $ask Yes")
+    d.step("box saveas title~=Save")
+    d.step("settext $saveas.1148.1148.1148 '%DIR%\\first.txt'")
+    d.step("press $saveas Save")
+    d.step("box open title~=Open")
+    d.step("settext $open.1148.1148.1148 '%DIR%\\other.txt'")
+    d.step("press $open Open")
+    h = until(d, "$con", lambda h: h.row(0) == "other", "the other file")
+    check(h.values["title"].endswith("/other.txt]"), "the title %r" % h.values["title"], h)
+    check(read(s, "first.txt") == b"hello\r\n", "the first file written first: %r" % read(s, "first.txt"))
+    check(h.row(0) == "other", "the other file shown", h)
+    # Undo from the menu.
+    typed(d, "dd")
+    d.step("command $main 513")
+    h = until(d, "$con", lambda h: h.row(0) == "other", "the undo")
+    # New on a changed buffer asks; No empties it and the title says No File.
+    typed(d, "x")
+    d.step("command $main 257")
+    d.step("box ask title='Quav for Windows'")
+    d.step("press $ask No")
+    h = until(d, "$con", lambda h: h.values["title"] == "Quav for Windows - [No File]", "New")
+    check(h.row(0) == "" and h.values["change_count"] == "0", "an empty buffer after New", h)
+    check(read(s, "other.txt") == b"other\r\n", "New wrote nothing")
+    d.step('char $con ":q\\r"')
+    ended(d, name)
+
+
 def badinput(s, d):
     # Menus during the load of a large file, a close during its write.
     big = os.path.join(s.workdir, "big.txt")
@@ -316,5 +499,6 @@ def badinput(s, d):
 
 if __name__ == "__main__":
     run_parts({"settings": settings, "title": title, "prompts": prompts, "badinput": badinput,
-               "scrollbar": scrollbar},
+               "scrollbar": scrollbar, "visual_bar": visual_bar, "visual_modes": visual_modes,
+               "files": files},
               "quavw.main.")

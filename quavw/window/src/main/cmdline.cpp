@@ -290,10 +290,12 @@ char *prompt_line(int prompt) {
   if (done > 0) return line_buf;
   command_line_input(prompt, line_buf);
   if (!accepted || !command_input_pending()) return 0;
+  // The accepted line, pushed with a newline; a carriage return quoted
+  // into it with ^V stays in it.
   n = 0;
   while (command_input_pending() && n < LINE_SIZE - 1) {
     int c = pop_input_char();
-    if (!c || c == '\n' || c == '\r') break;
+    if (!c || c == '\n') break;
     line_buf[n++] = (char)c;
   }
   line_buf[n] = 0;
