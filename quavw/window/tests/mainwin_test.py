@@ -435,6 +435,19 @@ def visual_modes(s, d):
     d.step("press $intr OK")
     h = idle(d)
     check(h.values["title"].endswith("[n.txt]"), "New was refused while the command ran", h)
+    # The keyboard's ^C reaches the editor while its edit window is disabled.
+    d.step("activate $main")
+    prompt(d, ":")
+    d.step('char $bar "g/LINE/s//line/\\r"')
+    until(d, "$con", lambda h: h.values["busy"] == "1", "the second global command under way")
+    check("disabled" in d.value("state $con"), "the edit window disabled while busy")
+    # (The driver's step waits for the input to be taken, which the box that
+    # follows may keep it from seeing.)
+    d.step("input ctrl+c", check=False)
+    box = d.step("box intr2 title='QUAV for Windows' timeout=60000")
+    check(any("Interrupt" in v for v in box), "the keyboard's interrupt: %s" % box)
+    d.step("press $intr2 OK")
+    idle(d)
     d.step('char $con ":q!\\r"')
     ended(d, name)
 

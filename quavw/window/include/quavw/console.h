@@ -98,6 +98,8 @@ int pixels_to_points(HWND hwnd, int n);
 
 // Pixels brought up to the cells (drawing is deferred while output streams).
 void console_flush_display(console_window *w);
+// What else a display update brings up to date (the main window's bars).
+extern void (*display_extra_hook)(void);
 void console_flush_all(void);
 
 // Drawing and editing primitives shared with the curses terminal operations.

@@ -188,6 +188,7 @@ typedef struct tagACCEL {
 #define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSCHAR 0x0106
+#define WM_SYSKEYUP 0x0105
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
@@ -224,6 +225,7 @@ typedef struct tagACCEL {
 
 // Virtual keys
 #define VK_CANCEL 0x03
+#define VK_CONTROL 0x11
 #define VK_BACK 0x08
 #define VK_TAB 0x09
 #define VK_RETURN 0x0D
@@ -426,6 +428,7 @@ WINUSERAPI int WINAPI MessageBoxA(HWND, LPCSTR, LPCSTR, UINT);
 WINUSERAPI BOOL WINAPI MessageBeep(UINT);
 WINUSERAPI HWND WINAPI SetFocus(HWND);
 WINUSERAPI HWND WINAPI GetFocus(void);
+WINUSERAPI short WINAPI GetKeyState(int);
 WINUSERAPI HWND WINAPI GetActiveWindow(void);
 WINUSERAPI HDC WINAPI GetDC(HWND);
 WINUSERAPI int WINAPI ReleaseDC(HWND, HDC);

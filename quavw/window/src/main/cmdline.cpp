@@ -66,9 +66,8 @@ void on_ok() {
     return;
   }
   sprintf(pushed, "%s\n", p);
-  push_input(INPUT_COMMAND, pushed, 0);
+  accepted = push_command_text(pushed);
   free(pushed);
-  accepted = 1;
 }
 
 void bar_command(win_message *m) {
@@ -115,6 +114,18 @@ void bar_handlers(HWND h) {
   set_handler(h, WM_COMMAND, bar_command);
 }
 
+struct abbreviation_call {
+  key_code key;
+  char *line;
+  char **insert;
+  key_code result;
+};
+
+void expand_now(void *p) {
+  abbreviation_call *c = (abbreviation_call *)p;
+  c->result = expand_abbreviation(c->key, c->line, c->insert);
+}
+
 // The abbreviation check of the command line: the word before the insertion
 // point (the end, or where the blank just typed stands) is looked up; the
 // key that comes back and whatever the expansion left on the input stack
@@ -135,9 +146,12 @@ void abbreviation_check(HWND edit, WNDPROC base, key_code key) {
   char *insert = text + pos;
   // The expansion reads its first key through the input stack, which pumps
   // messages: keys that arrive meanwhile wait until the text is set.
+  abbreviation_call call = {key, text, &insert, key};
   ++pump_suspended;
-  key_code k = expand_abbreviation(key, text, &insert);
+  int done = guarded_call(expand_now, &call);
   --pump_suspended;
+  if (!done) return;
+  key_code k = call.result;
   char added[LINE_SIZE];
   int m = 0;
   for (input_source *e = input_stack; e && e->kind == INPUT_EXPANSION; e = e->next) {
@@ -322,8 +336,7 @@ void post_command_key(key_code key) {
   }
   if (input_mode) {
     char text[2] = {(char)key, 0};
-    push_input(INPUT_COMMAND, text, 0);
-    push_ring(27);
+    if (push_command_text(text)) push_ring(27);
     return;
   }
   push_ring(key);

@@ -21,6 +21,9 @@ extern item_list *search_history, *replace_history;
 // Runs fn(arg) under a jump context of its own, error_jump put back after:
 // 1 when it completed, 0 when a command error ended it.
 int guarded_call(void (*fn)(void *), void *arg);
+// Command text pushed for the editor under that guard: 1, or 0 when it
+// could not be pushed.
+int push_command_text(const char *text);
 
 // Pane texts: kept, and drawn when the status bar shows.
 void set_pane(int pane, const char *text, int centred);
@@ -35,6 +38,8 @@ void status_bar_free(HWND main);
 int status_bar_height(HWND main);
 void status_bar_set_visible(HWND main, int on);
 void status_bar_paint(HWND main, HDC dc);
+void status_bar_flush(HWND main);
+void scroll_bar_flush(void);
 void set_pane_text(HWND main, int pane, const char *text, UINT format);
 void set_pane_text_colours(HWND main, int pane, const char *text, COLORREF fg, COLORREF bg, UINT format);
 int get_pane_text(HWND main, int pane, char *buf, int size);

@@ -80,7 +80,7 @@ char *command_name(const char *name) {
   return out;
 }
 
-void push_text(const char *text) { push_input(INPUT_COMMAND, text, 0); }
+void push_text(const char *text) { push_command_text(text); }
 
 void push_command(const char *verb, const char *name) {
   char *q = command_name(name);
@@ -550,6 +550,29 @@ void edit_lbutton(win_message *m) {
   edit_lbuttondown(m, console_lbutton_handler);
 }
 
+// While the edit window is disabled (the editor is busy) the keyboard's
+// ^C and Ctrl-Break still interrupt: they reach the active window or the
+// disabled one, and are taken here as the console's ^C would be.
+int main_key_filter(MSG *m) {
+  if (!main_window || !edit_window || IsWindowEnabled(edit_window)) return 0;
+  if (m->hwnd != main_window && !IsChild(main_window, m->hwnd)) return 0;
+  bool key = m->message == WM_KEYDOWN || m->message == WM_SYSKEYDOWN;
+  bool ch = m->message == WM_CHAR || m->message == WM_SYSCHAR;
+  if ((key && (m->wParam == VK_CANCEL || (m->wParam == 'C' && (GetKeyState(VK_CONTROL) & 0x8000)))) ||
+      (ch && m->wParam == 3)) {
+    pending_signal = SIGINT;
+    return 1;
+  }
+  return 0;
+}
+
+// The bars follow the edit window's display updates.
+void main_display_flush() {
+  if (!main_window) return;
+  status_bar_flush(main_window);
+  scroll_bar_flush();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -558,6 +581,8 @@ void edit_lbutton(win_message *m) {
 HWND create_main_window(void) {
   run_loop_at_exit = 0;
   key_wait_hook = editor_became_idle;
+  display_extra_hook = main_display_flush;
+  pump_filter = main_key_filter;
   // ^Z minimises whether or not curses runs.
   signal(SIGTSTP, minimize_main_window);
   {

@@ -32,6 +32,12 @@ int guarded_call(void (*fn)(void *), void *arg) {
   return done;
 }
 
+namespace {
+void push_now(void *text) { push_input(INPUT_COMMAND, (const char *)text, 0); }
+}  // namespace
+
+int push_command_text(const char *text) { return guarded_call(push_now, (void *)text); }
+
 // ---------------------------------------------------------------------------
 // Message line
 

@@ -16,6 +16,7 @@ struct pane {
   COLORREF text_colour, back_colour;
   UINT format;
   int bk_mode;
+  int dirty;
 };
 
 struct status_bar {
@@ -138,20 +139,36 @@ void set_pane_text_colours(HWND main, int index, const char *text, COLORREF fg, 
   status_bar *b = bar_of(main);
   if (!b || index < 0 || index >= b->count) return;
   pane &p = b->panes[index];
-  char *copy = (char *)malloc(strlen(text ? text : "") + 1);
+  if (!text) text = "";
+  format |= DT_SINGLELINE | DT_VCENTER;
+  if (p.text && !strcmp(p.text, text) && p.text_colour == fg && p.back_colour == bg && p.format == format) return;
+  char *copy = (char *)malloc(strlen(text) + 1);
   if (!copy) return;
-  strcpy(copy, text ? text : "");
+  strcpy(copy, text);
   free(p.text);
   p.text = copy;
   p.text_colour = fg;
   p.back_colour = bg;
-  p.format = format | DT_SINGLELINE | DT_VCENTER;
-  if (b->visible && !IsIconic(main)) {
-    layout(main, b);
-    HDC dc = GetDC(main);
-    draw_pane(dc, b, p);
-    ReleaseDC(main, dc);
+  p.format = format;
+  // Drawn with the next display update, as the edit window's cells are, so
+  // that a burst of keys does not draw every position it passes.
+  p.dirty = 1;
+}
+
+void status_bar_flush(HWND main) {
+  status_bar *b = bar_of(main);
+  if (!b || !b->visible || IsIconic(main)) return;
+  HDC dc = 0;
+  for (int i = 0; i < b->count; ++i) {
+    if (!b->panes[i].dirty) continue;
+    if (!dc) {
+      layout(main, b);
+      dc = GetDC(main);
+    }
+    draw_pane(dc, b, b->panes[i]);
+    b->panes[i].dirty = 0;
   }
+  if (dc) ReleaseDC(main, dc);
 }
 
 void set_pane_text(HWND main, int index, const char *text, UINT format) {
@@ -175,7 +192,10 @@ void status_bar_paint(HWND main, HDC dc) {
   r.right += 1;
   FillRect(dc, &r, b->face);
   frame(dc, b, r, true);
-  for (int i = 0; i < b->count; ++i) draw_pane(dc, b, b->panes[i]);
+  for (int i = 0; i < b->count; ++i) {
+    draw_pane(dc, b, b->panes[i]);
+    b->panes[i].dirty = 0;
+  }
 }
 
 // The editor's panes: kept in the window's pane model and on the bar.
