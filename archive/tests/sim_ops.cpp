@@ -22,16 +22,10 @@
 
 namespace {
 void logf(const char *fmt, ...) {
-  const char *path = getenv("PAKTSIM_LOG");
-  if (!path) return;
-  FILE *f = fopen(path, "a");
-  if (!f) return;
   va_list ap;
   va_start(ap, fmt);
-  vfprintf(f, fmt, ap);
+  tapesim_vlog(getenv("PAKTSIM_LOG"), fmt, ap);
   va_end(ap);
-  fputc('\n', f);
-  fclose(f);
 }
 
 // Takes key=N out of settings (in place); -1 when it is not there.

@@ -193,18 +193,21 @@ int dev_creat(const char *name, int mode) {
   return open(name, O_WRONLY | O_CREAT | O_TRUNC, mode);
 }
 
-int dev_read(int fd, void *buf, unsigned n) {
+namespace {
+// A transfer on a descriptor: the library's for ordinary ones (raw NT
+// drives only in whole sectors), the tape's, or sectors of a Windows 95
+// drive, where a read or write fault is the end of the medium.
+int transfer(bool writing, int fd, void *buf, unsigned n) {
   device_slot *s = slot_of(fd);
   if (!s) {
-    // Raw drives move whole sectors only.
     if (fd >= 0 && fd < kFirstSlot && nt_raw[fd] && n % kSector) {
       errno = kBadBlockSize;
       return -1;
     }
-    return read(fd, buf, n);
+    return writing ? write(fd, buf, n) : read(fd, buf, n);
   }
   if (s->kind == kTapeKind) {
-    long r = tape_request(s->tape, kOpRead, (long)n, buf);
+    long r = tape_request(s->tape, writing ? kOpWrite : kOpRead, (long)n, buf);
     if (r < 0) report_keeping_errno();
     return (int)r;
   }
@@ -212,33 +215,16 @@ int dev_read(int fd, void *buf, unsigned n) {
     errno = kBadBlockSize;
     return -1;
   }
-  if (!vwin32_sectors(false, s->kind, buf, n / kSector, s->pos / kSector)) return errno == 30 ? 0 : -1;
+  if (!vwin32_sectors(writing, s->kind, buf, n / kSector, s->pos / kSector))
+    return errno == (writing ? 29 : 30) ? 0 : -1;
   s->pos += n;
   return (int)n;
 }
+}  // namespace
 
-int dev_write(int fd, const void *buf, unsigned n) {
-  device_slot *s = slot_of(fd);
-  if (!s) {
-    if (fd >= 0 && fd < kFirstSlot && nt_raw[fd] && n % kSector) {
-      errno = kBadBlockSize;
-      return -1;
-    }
-    return write(fd, buf, n);
-  }
-  if (s->kind == kTapeKind) {
-    long r = tape_request(s->tape, kOpWrite, (long)n, (void *)buf);
-    if (r < 0) report_keeping_errno();
-    return (int)r;
-  }
-  if (n % kSector || n / kSector > 0xFFFF) {
-    errno = kBadBlockSize;
-    return -1;
-  }
-  if (!vwin32_sectors(true, s->kind, (void *)buf, n / kSector, s->pos / kSector)) return errno == 29 ? 0 : -1;
-  s->pos += n;
-  return (int)n;
-}
+int dev_read(int fd, void *buf, unsigned n) { return transfer(false, fd, buf, n); }
+
+int dev_write(int fd, const void *buf, unsigned n) { return transfer(true, fd, (void *)buf, n); }
 
 int dev_close(int fd) {
   device_slot *s = slot_of(fd);

@@ -368,23 +368,11 @@ long aspi_request(tape_handle *h, int op, long count, void *buf) {
   case kOpSpaceBlocks: return simple(h, 0x11, 0, n) ? 1 : 0;
   case kOpSpaceMarks: return simple(h, 0x11, 1, n) ? 1 : 0;
   case kOpSpaceEnd: return simple(h, 0x11, 3) ? 1 : 0;
-  case kOpModeSense: {
-    unsigned char cdb[6] = {0x1A, 0, 0, 0, (unsigned char)n, 0};
-    return aspi_exec(h, cdb, buf, n) ? 1 : 0;
-  }
-  case kOpBlockLimits: {
-    unsigned char cdb[6] = {0x05, 0, 0, 0, 0, 0};
-    return aspi_exec(h, cdb, buf, 6) ? 1 : 0;
-  }
+  case kOpModeSense: return simple(h, 0x1A, 0, 0, (unsigned char)n, buf, n) ? 1 : 0;
+  case kOpBlockLimits: return simple(h, 0x05, 0, 0, 0, buf, 6) ? 1 : 0;
   case kOpTestReady: return simple(h, 0x00) ? 1 : 0;
-  case kOpModeSelect: {
-    unsigned char cdb[6] = {0x15, 0, 0, 0, (unsigned char)n, 0};
-    return aspi_exec(h, cdb, buf, n) ? 1 : 0;
-  }
-  case kOpInquiry: {
-    unsigned char cdb[6] = {0x12, 0, 0, 0, 36, 0};
-    return aspi_exec(h, cdb, buf, 36) ? 1 : 0;
-  }
+  case kOpModeSelect: return simple(h, 0x15, 0, 0, (unsigned char)n, buf, n) ? 1 : 0;
+  case kOpInquiry: return simple(h, 0x12, 0, 0, 36, buf, 36) ? 1 : 0;
   case kOpReadPosition: {
     unsigned char cdb[10] = {0x34};
     return aspi_exec(h, cdb, buf, 20) ? 1 : 0;

@@ -237,3 +237,12 @@ extern "C" int tapesim_space_marks(tapesim *t, long n) {
 }
 
 extern "C" void tapesim_space_end(tapesim *t) { t->pos = t->size; }
+
+extern "C" void tapesim_vlog(const char *path, const char *fmt, va_list ap) {
+  if (!path || !*path) return;
+  FILE *f = fopen(path, "a");
+  if (!f) return;
+  vfprintf(f, fmt, ap);
+  fputc('\n', f);
+  fclose(f);
+}

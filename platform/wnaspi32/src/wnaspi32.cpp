@@ -54,15 +54,10 @@ void *queue[64];
 int qhead, qtail;
 
 void log_line(const char *fmt, ...) {
-  if (!*logpath) return;
-  FILE *f = fopen(logpath, "a");
-  if (!f) return;
   va_list ap;
   va_start(ap, fmt);
-  vfprintf(f, fmt, ap);
+  tapesim_vlog(logpath, fmt, ap);
   va_end(ap);
-  fputc('\n', f);
-  fclose(f);
 }
 
 void load() {

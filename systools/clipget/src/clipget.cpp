@@ -72,15 +72,21 @@ int main(int argc, char **argv) {
     CloseClipboard();
     return 4;
   }
-  for (SIZE_T done = 0; done < len;) {
+  bool ok = true;
+  for (SIZE_T done = 0; ok && done < len;) {
     unsigned chunk = len - done > 0x10000000 ? 0x10000000 : (unsigned)(len - done);
     int n = write(fd, text + done, chunk);
-    if (n <= 0) break;
-    done += (SIZE_T)n;
+    if (n <= 0) ok = false;
+    else done += (SIZE_T)n;
   }
-  if (newline && (len == 0 || text[len - 1] != '\n')) write(fd, "\r\n", 2);
+  if (ok && newline && (len == 0 || text[len - 1] != '\n')) ok = write(fd, "\r\n", 2) == 2;
   GlobalUnlock(data);
-  if (name) close(fd);
+  if (name && close(fd) != 0) ok = false;
   CloseClipboard();
+  // A text that did not reach its file whole is a failure of the file.
+  if (!ok) {
+    perror(name ? name : "standard output");
+    return 4;
+  }
   return 0;
 }

@@ -109,4 +109,11 @@ with wh.Session(os.environ.get("ZEB_TEST_NAME", "clipput.clipboard")) as s:
     status, out, err = run("clipget", "-q", "nodir\\x.txt")
     expect("file not made", (status, err.split(":")[0]), (4, "nodir\\x.txt"))
 
+    # Standard output that cannot take the text: a failure of the file.
+    with open("/dev/full", "wb") as full:
+        r = subprocess.run(["wine", os.path.join(bindir, "clipget.exe")], env=s.env, cwd=s.workdir,
+                           stdin=subprocess.DEVNULL, stdout=full, stderr=subprocess.PIPE, timeout=120)
+    expect("clipget to a full device", (r.returncode, r.stderr.decode("latin-1").split(":")[0]),
+           (4, "standard output"))
+
 done("clipboard")

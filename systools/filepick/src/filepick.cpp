@@ -9,6 +9,7 @@
 #include <systools/win32x.h>
 #include <zeb/flagsep.h>
 #include <zeb/msg.h>
+#include <systools/output.h>
 
 namespace {
 
@@ -108,7 +109,7 @@ int main(int argc, char **argv) {
   if (!several) {
     slashes(file);
     printf("%s\n", file);
-    return 0;
+    return output_done() ? 0 : 1;
   }
   bool nuls = file[ofn.nFileOffset - 1] == 0;
   char *dir = file;
@@ -129,5 +130,5 @@ int main(int argc, char **argv) {
     while (!nuls && p < limit && *p == ' ') ++p;
   }
   if (!names) printf("%s\n", dir);
-  return 0;
+  return output_done() ? 0 : 1;
 }

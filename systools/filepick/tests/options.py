@@ -91,4 +91,12 @@ case("drive root", ["-D"], {"flags": "0x4c", "file": "foo", "template": "100 ins
      say="name:C:\\foo", status=0, out="C:/\r\n")
 case("cancel", [], {}, status=1)
 
+# A chosen name that standard output cannot take: status 1 and the report.
+with open("/dev/full", "wb") as full:
+    env = dict(os.environ, FAKEDLG="name:C:\\a.txt", FAKEDLG_OUT=win(record), WINEDLLOVERRIDES="comdlg32=n")
+    r = subprocess.run([winerun, os.path.join(bindir, "fakedialog", "filepick.exe")], env=env, cwd=here,
+                       stdin=subprocess.DEVNULL, stdout=full, stderr=subprocess.PIPE, timeout=120)
+expect("name to a full device", (r.returncode, "write error on standard output" in r.stderr.decode("latin-1")),
+       (1, True))
+
 done("options", lambda: shutil.rmtree(here, ignore_errors=True))

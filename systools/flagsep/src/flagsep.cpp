@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <zeb/flagsep.h>
 #include <zeb/msg.h>
+#include <systools/output.h>
 
 namespace {
 [[noreturn]] void usage() {
@@ -50,5 +51,6 @@ int main(int argc, char **argv) {
   fputs(" --", stdout);
   for (int i = st.optind; i < n; ++i) printf(" %s", v[i]);
   putchar('\n');
+  if (!output_done()) status = 1;
   return status;
 }

@@ -143,12 +143,14 @@ int strip(const char *name) {
     write_headers = true;
   } else if (symptr && symptr >= data_end && symptr >= headers_end && symptr <= size) {
     // A symbol table after all section data, with its string table, when
-    // nothing else follows them.
+    // the two end exactly at the end of the file: anything else after them
+    // (or a table that would reach past the file) is not a symbol table to
+    // cut, and the file stays as it is.
     u64 strings = symptr + nsyms * 18;
     unsigned char len[4];
     u64 tail = strings;
     if (strings + 4 <= size && read_at(fd, strings, len, 4)) tail = strings + get32(len);
-    if (tail >= size) {
+    if (tail == size) {
       cut = symptr;
       put32(fh + 8, 0);
       put32(fh + 12, 0);

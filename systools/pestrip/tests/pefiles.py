@@ -151,6 +151,16 @@ keep = {
     "bss.exe": pe(noDebug + [(".bss", 0x3000, 0x400, 0, 0)]),
     "symfirst.exe": pe([(".text", 0x1000, 0x200, 0x600, 0x200)], sym=(0x400, 1, b"")),
 }
+# A symbol-table pointer into an overlay whose count, or whose string
+# table's length, reaches past the end of the file: no table to cut there.
+def symbols_at(d, ptr, count, strlen_at=None, strlen=0):
+    d = bytearray(d)
+    struct.pack_into("<II", d, 64 + 4 + 8, ptr, count)
+    if strlen_at is not None:
+        struct.pack_into("<I", d, strlen_at, strlen)
+    return bytes(d)
+keep["symbogus.exe"] = symbols_at(pe(noDebug, tail=b"overlay!" * 100), 0x800, 0x10000000)
+keep["strbogus.exe"] = symbols_at(pe(noDebug, sym=(0x800, 2, b"ab\0")), 0x800, 2, 0x800 + 36, 0xFFFFFF00)
 for n, d in keep.items():
     write(n, d)
 status, out, err = run(*keep)

@@ -292,7 +292,12 @@ void id_text(char *b, size_t size, unsigned id, bool group, int width) {
     put_unsigned(b, id);
 }
 
-long kb(i64 bytes) { return (long)((bytes + 1023) / 1024); }
+// User plus system time, added without signed overflow.
+unsigned long cpu_ticks(const proc_record *p) { return (unsigned long)p->utime + (unsigned long)p->stime; }
+
+// Bytes as KB rounded up, in 64 bits (a negative size from a debug file
+// rounds toward zero).
+i64 kb(i64 bytes) { return bytes < 0 ? bytes / 1024 : (i64)(((unsigned long long)bytes + 1023) / 1024); }
 
 // The text of one field of a record.
 const char *value(const fmt_column &c, const proc_record *p, char *b, size_t size) {
@@ -321,14 +326,14 @@ const char *value(const fmt_column &c, const proc_record *p, char *b, size_t siz
     case F_UID: put_unsigned(b, p->euid); break;
     case F_RGID: put_unsigned(b, p->rgid); break;
     case F_GID: put_unsigned(b, p->egid); break;
-    case F_ETIME: long_time(b, p->start > now ? 0 : (unsigned long)(now - p->start)); break;
-    case F_TIME: long_time(b, (unsigned long)(p->utime + p->stime) / tick_rate()); break;
-    case F_ATIME: short_time(b, (unsigned long)(p->utime + p->stime) / tick_rate()); break;
+    case F_ETIME: long_time(b, p->start > now ? 0 : (unsigned long)now - (unsigned long)p->start); break;
+    case F_TIME: long_time(b, cpu_ticks(p) / tick_rate()); break;
+    case F_ATIME: short_time(b, cpu_ticks(p) / tick_rate()); break;
     case F_STIME: {
       time_t t = p->start;
       struct tm *tm = localtime(&t);
       if (!tm) return "";
-      strftime(b, size, now - p->start < 86401 ? "%T" : "%h %d", tm);
+      strftime(b, size, (long long)now - p->start < 86401 ? "%T" : "%h %d", tm);
       break;
     }
     case F_ADDR: put_hex(b, p->addr, 1); break;

@@ -16,6 +16,7 @@
 #include <zeb/flagsep.h>
 #include <zeb/msg.h>
 #include <zeb/misc.h>
+#include <systools/output.h>
 #include "tasq.h"
 
 bool source_failed;
@@ -210,6 +211,7 @@ int main(int argc, char **argv) {
     print_record(p);
   }
   src.close();
+  if (!output_done()) return 1;
   if (source_failed) return 1;
   if (!listed) {
     m_error("4904##no matching processes found.");

@@ -28,6 +28,15 @@ HANDLE in, out;
 DWORD words[2];
 CONSOLE_SCREEN_BUFFER_INFO info;
 
+// ShowWindow, looked up only when hide asks for it: importing USER32 would
+// cost every run its start-up.
+BOOL show_window(HWND w, int how) {
+  typedef BOOL(WINAPI * ShowWindowFn)(HWND, int);
+  HMODULE u = LoadLibraryA("user32.dll");
+  ShowWindowFn fn = u ? (ShowWindowFn)(void *)GetProcAddress(u, "ShowWindow") : 0;
+  return fn ? fn(w, how) : FALSE;
+}
+
 [[noreturn]] void usage() {
   fputs(" Usage: tmode [-a|-all|everything]\n             [-]sane|hide", stderr);
   for (const mode &m : modes) fprintf(stderr, "|%s", m.name);
@@ -125,7 +134,7 @@ int main(int argc, char **argv) {
         m_error("couldn't find console window");
         exit(1);
       }
-      ShowWindow(w, neg ? SW_SHOW : SW_HIDE);
+      show_window(w, neg ? SW_SHOW : SW_HIDE);
     } else if (strcmp(word, "sane") == 0) {
       words[0] = neg ? 0 : 0x1F;
       words[1] = neg ? 0 : 3;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <zeb/flagsep.h>
 #include <zeb/msg.h>
+#include <systools/output.h>
 #include "dircache.h"
 
 namespace {
@@ -148,5 +149,6 @@ int main(int argc, char **argv) {
   // wherever a listing can answer them.
   int status = 0;
   for (int i = optind; i < argc; ++i) status |= search(argv[i]);
+  if (!output_done()) status = 1;
   return status;
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <zeb/win32.h>
 #include <zeb/path.h>
+#include <systools/output.h>
 
 namespace {
 
@@ -323,5 +324,6 @@ int main(int argc, char **argv) {
   status |= check_tmpdir();
   status |= check_interpreter();
   status |= check_shell();
+  if (!output_done(me)) status = 1;
   return status;
 }

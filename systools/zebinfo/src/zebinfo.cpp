@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <zeb/path.h>
+#include <systools/output.h>
 
 namespace {
 
@@ -65,5 +66,5 @@ int main(int argc, char **argv) {
     fflush(stdout);
     getchar();
   }
-  return 0;
+  return output_done() ? 0 : 1;
 }

@@ -707,6 +707,7 @@ long out_line;
 buffer announced;
 bool have_announced;
 bool ending;
+bool write_error;   // output was lost: the run ends with status 1
 int trace_depth;   // argument-collection depth
 
 void sync_reset() {
@@ -772,9 +773,11 @@ void on_signal(int sig) {
 // A write failure: reported with the system's text, the run's status is 1.
 void write_failed() {
   int saved = errno;
+  if (write_error) return;   // reported once
   fprintf(stderr, "rp6: %s: %s\n", m_strmsg("4##write error on standard output"), strerror(saved));
   fflush(stderr);
   ++error_count;
+  write_error = true;
 }
 }  // namespace
 
@@ -820,21 +823,32 @@ void select_div(int n) {
 void undivert(int n) {
   if (n < 1 || n > 9 || n == curdiv || !divfp[n]) return;
   FILE *fp = divfp[n];
-  if (fflush(fp) != 0) write_failed();
-  if (curout) {
+  // A write that failed while the diversion was filled lost its text; what
+  // reached the file is still copied, read afresh, since the stream would
+  // try the lost buffer again.
+  if (fflush(fp) != 0 || ferror(fp)) {
+    write_failed();
+    fclose(fp);
+    fp = divfp[n] = fopen(divname[n], "r");
+    if (fp) m_binmode(fp, 1);
+  }
+  if (fp && curout) {
     rewind(fp);
     static char buf[16384];
     for (;;) {
       size_t k = fread(buf, 1, sizeof buf, fp);
       if (k == 0) break;
-      if (fwrite(buf, 1, k, curout) != k) break;
+      if (fwrite(buf, 1, k, curout) != k) {
+        write_failed();
+        break;
+      }
     }
     if (ferror(fp)) {
       m_warn(m_strmsg("3##input file \"%s\""), divname[n]);
       ++error_count;
     }
   }
-  fclose(fp);
+  if (fp) fclose(fp);
   divfp[n] = nullptr;
   unlink(divname[n]);
   free(divname[n]);
@@ -847,10 +861,8 @@ void undivert(int n) {
     ending = true;
     select_div(0);
     for (int n = 1; n <= 9; ++n) undivert(n);
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-      write_failed();
-      status = 1;
-    }
+    if (fflush(stdout) != 0 || ferror(stdout)) write_failed();
+    if (write_error) status = 1;
   }
   remove_temps();
   exit(status & 0xff);

@@ -9,7 +9,7 @@ import os, random, shutil, sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "textio", "tests"))
 from checks import failures, report
-from run import rp6, winpath
+from run import limit_files, rp6, winpath
 
 checks = []
 
@@ -25,12 +25,14 @@ def run_check(item):
     return one(name, prog, root, stdin, *rest, **kw)
 
 
-def one(name, prog, root, stdin, want_status=None, want_out=None, want_err=None, args=(), stdout=None):
+def one(name, prog, root, stdin, want_status=None, want_out=None, want_err=None, args=(), stdout=None,
+        preexec=None):
     tmp = os.path.join(root, "tmp")
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(tmp)
     sink = open(stdout, "wb") if stdout else None
-    st, out, err = rp6(prog, args=args, stdin=stdin, env=["ROOTDIR=" + winpath(root)], stdout=sink)
+    st, out, err = rp6(prog, args=args, stdin=stdin, env=["ROOTDIR=" + winpath(root)], stdout=sink,
+                       preexec=preexec)
     if sink:
         sink.close()
     problems = []
@@ -61,6 +63,13 @@ def main():
     check("nesting bound", prog, root, div + b"define(`f')define(`x', `f(x')x", 1, None, b"nested too deeply")
     check("write error", prog, root, div + b"zero\n", 1, None, b"write error on standard output",
           stdout="/dev/full")
+    # A diversion file that cannot take all its text: what reached it is
+    # written out, the failure reported, the status 1 (also after rp6exit).
+    full = b"divert(1)" + b"x" * 200000 + b"\ndivert(0)zero\n"
+    check("diversion write error", prog, root, full, 1, b"zero\n" + b"x" * 65536, b"write error on standard output",
+          preexec=limit_files(65536))
+    check("diversion write error, rp6exit", prog, root, full + b"rp6exit(3)", 1, None,
+          b"write error on standard output", preexec=limit_files(65536))
     # Megabyte names and arguments.
     big = b"n" * (1 << 20)
     check("megabyte name as text", prog, root, big + b"\n", 0, big + b"\n")
@@ -82,6 +91,8 @@ def main():
     check("eval deep parentheses", prog, root, b"eval(" + b"(" * 5000 + b"1" + b")" * 5000 + b")\n", 1,
           b"0\n", b"expression syntax error")
     check("-D of = alone", prog, root, b"", 1, b"", b"illegal macro name", args=["-D="])
+    # Wine's own processes are up before a check limits what it may write.
+    rp6(prog, stdin=b"")
     status = report(failures(run_check, checks), len(checks), "checks")
     shutil.rmtree(root, ignore_errors=True)
     return status

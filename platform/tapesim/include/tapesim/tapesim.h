@@ -9,6 +9,7 @@
    builds it on mingw's runtime, the test builds of pakt on the suite's. */
 #ifndef TAPESIM_H
 #define TAPESIM_H
+#include <stdarg.h>
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -53,6 +54,9 @@ void tapesim_rewind(tapesim *t);
 /* Moves over n file marks (backwards when negative); TS_OK or TS_EOD. */
 int tapesim_space_marks(tapesim *t, long n);
 void tapesim_space_end(tapesim *t);
+/* Appends one line, fmt formatted, to the log file path (nothing when path
+   is NULL or empty). */
+void tapesim_vlog(const char *path, const char *fmt, va_list ap);
 
 #ifdef __cplusplus
 }
