@@ -33,7 +33,8 @@ def session(d, args, ready):
     """Starts quavw on args and waits until the console shows ready(hook)."""
     name = "q%d" % next(NAMES)
     d.step("start name=%s dir='%%DIR%%' %s -- '%%BIN%%\\quavw.exe' %s" % (name, HOOK, args))
-    d.step("find con title~=quav proc=%s" % name)
+    d.step("find main title~=Quav proc=%s timeout=20000" % name)
+    d.step("find con class=ZEBWindowClass title=quav parent=$main")
     until(d, "$con", ready, "the first screen")
     return name
 

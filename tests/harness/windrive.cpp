@@ -1158,6 +1158,15 @@ void StepState(Words &ws, Step &st) {
   st.values.push_back(s);
 }
 
+// Moves and sizes a window (screen coordinates for a top-level window).
+void StepPlace(Words &ws, Step &) {
+  HWND h = Resolve(ws.Next("window"));
+  int v[4];
+  for (int &x : v) x = static_cast<int>(Number(ws.Next("position or size"), "position or size"));
+  if (!SetWindowPos(h, nullptr, v[0], v[1], v[2], v[3], SWP_NOZORDER | SWP_NOACTIVATE))
+    Die("cannot place the window (error " + std::to_string(GetLastError()) + ")");
+}
+
 void StepRect(Words &ws, Step &st) {
   HWND h = Resolve(ws.Next("window"));
   RECT r, c;
@@ -1182,7 +1191,13 @@ bool IsCombo(HWND h) {
 // without strings.
 void StepList(Words &ws, Step &st) {
   HWND h = Resolve(ws.Next("window"));
+  // "combo" after the window: a combo box of a class made from the
+  // system's, which its name does not tell.
   bool combo = !lstrcmpiA(ClassOf(h).c_str(), "ComboBox");
+  if (ws.More() && ws.Peek() == "combo") {
+    ++ws.i;
+    combo = true;
+  }
   LONG style = GetWindowLongW(h, GWL_STYLE);
   bool strings =
       combo ? !(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS)
@@ -1213,16 +1228,26 @@ void StepList(Words &ws, Step &st) {
 
 void StepCount(Words &ws, Step &st) {
   HWND h = Resolve(ws.Next("window"));
+  // "combo" after the window: a combo box of a class made from the
+  // system's, which its name does not tell.
   bool combo = !lstrcmpiA(ClassOf(h).c_str(), "ComboBox");
-  st.values.push_back(
-      std::to_string(static_cast<long>(Send(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0))));
+  if (ws.More() && ws.Peek() == "combo") {
+    ++ws.i;
+    combo = true;
+  }
+  st.values.push_back(std::to_string(static_cast<long>(Send(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0))));
 }
 
 void StepSel(Words &ws, Step &st) {
   HWND h = Resolve(ws.Next("window"));
+  // "combo" after the window: a combo box of a class made from the
+  // system's, which its name does not tell.
   bool combo = !lstrcmpiA(ClassOf(h).c_str(), "ComboBox");
-  st.values.push_back(
-      std::to_string(static_cast<long>(Send(h, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0))));
+  if (ws.More() && ws.Peek() == "combo") {
+    ++ws.i;
+    combo = true;
+  }
+  st.values.push_back(std::to_string(static_cast<long>(Send(h, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0))));
 }
 
 void StepTop(Words &ws, Step &st) {
@@ -1584,6 +1609,7 @@ bool RunStep(const std::string &line) {
     else if (verb == "text") StepText(ws, st);
     else if (verb == "state") StepState(ws, st);
     else if (verb == "rect") StepRect(ws, st);
+    else if (verb == "place") StepPlace(ws, st);
     else if (verb == "list") StepList(ws, st);
     else if (verb == "count") StepCount(ws, st);
     else if (verb == "sel") StepSel(ws, st);

@@ -30,6 +30,12 @@ def start(d, args, name=None, extra=""):
     return name
 
 
+def windows(d, name):
+    """Finds the program's main window ($main) and its edit window ($con)."""
+    d.step("find main title~=Quav proc=%s timeout=20000" % name)
+    d.step("find con class=ZEBWindowClass title=quav parent=$main")
+
+
 def run(d, args, status="0", timeout=20000):
     name = start(d, args)
     st = d.value("exit %s timeout=%d" % (name, timeout))
@@ -55,7 +61,7 @@ def line(s, d):
     # Typed ":" lines at the console's prompt.
     write(s, "typed.txt", b"one\ntwo\nthree\n")
     name = start(d, "-e typed.txt")
-    d.step("find con title~=quav proc=%s" % name)
+    windows(d, name)
     until(d, "$con", lambda h: h.row(h.cursor[0]).startswith(":"), "the prompt")
     for cmd in ("2d", "$s/e$/E/", "w", "q"):
         d.step('char $con "%s\\r"' % cmd)
@@ -71,7 +77,7 @@ def line(s, d):
 
     # No box at start: the driver fails any step while an unexpected box shows.
     name = start(d, "-e nothing.txt")
-    d.step("find con title~=quav proc=%s" % name)
+    windows(d, name)
     d.step("wait 1500")
     d.step('char $con "q\\r"')
     check(d.value("exit %s timeout=20000" % name) == "0", "q in line mode ends with 0")

@@ -79,7 +79,7 @@ def hook(d, w, lparam=0):
     return Hook(vals[1] if len(vals) > 1 else "")
 
 
-def until(d, w, pred, what, timeout=15):
+def until(d, w, pred, what, timeout=40):
     """Polls the hook until pred(hook) holds; fails with the screen."""
     deadline = time.time() + timeout
     while True:

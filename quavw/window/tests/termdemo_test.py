@@ -113,7 +113,7 @@ def discipline(s, d):
     # Output on the last row scrolls by moving the circular indexes.
     top = hook(d, "$con").num("top")
     typed(d, "!w " + "\\\\n" * 30 + "bottom\\r")
-    h = until(d, "$con", lambda h: h.find("bottom") >= 0, "output at the bottom")
+    h = until(d, "$con", lambda h: h.row(24) == "bottom", "output at the bottom")
     check(h.num("top") != top, "scrolling moved top_index", h)
     check(h.row(24) == "bottom" and h.row(23) == "", "the text scrolled up", h)
 

@@ -98,6 +98,8 @@ int pixels_to_points(HWND hwnd, int n);
 
 // Pixels brought up to the cells (drawing is deferred while output streams).
 void console_flush_display(console_window *w);
+// What else a display update brings up to date (the main window's bars).
+extern void (*display_extra_hook)(void);
 void console_flush_all(void);
 
 // Drawing and editing primitives shared with the curses terminal operations.
@@ -117,6 +119,11 @@ uint8_t *console_row_attrs(console_window *w, int row);
 void console_paint(win_message *m);
 void console_killfocus(win_message *m);
 void console_lbuttondown(win_message *m);
+
+// How many waits for a key are under way (the editor is idle while one
+// is), and what runs when one begins.
+extern int key_wait_depth;
+extern void (*key_wait_hook)(void);
 
 // The test hook: extra lines from the program's own state.
 extern void (*test_hook_extra)(char *buf, unsigned size);

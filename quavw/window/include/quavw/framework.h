@@ -95,9 +95,17 @@ void destroy_modeless_dialog(HWND hwnd);
 int modeless_count(void);
 int add_accelerators(HWND hwnd, HACCEL accel);
 void about_dialog(HWND parent);
+// The pump, stopping after the message that made done(arg) true: a reader
+// waiting for keys takes them before more are queued into its ring.
+int pump_messages_until(int (*done)(void *), void *arg);
 void window_exit(void);
 void load_3d_controls(void);
 void unload_3d_controls(void);
+// While above 0 the pump takes no message (a handler reading the input
+// stack must not see the next keys come in under it).
+extern int pump_suspended;
+// Looks at each message before it is dispatched; 1 takes it away.
+extern int (*pump_filter)(MSG *m);
 // Run by the pump after the messages it handled (the consoles' display).
 extern void (*pump_display_hook)(void);
 // Nesting depth of the framework's window and dialog procedures.

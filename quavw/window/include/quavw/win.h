@@ -34,6 +34,7 @@ typedef BOOL(CALLBACK *ABORTPROC)(HDC, int);
 #define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 #define LOWORD(l) ((WORD)((DWORD_PTR)(l) & 0xffff))
 #define HIWORD(l) ((WORD)((DWORD_PTR)(l) >> 16))
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)(((WORD)(l)) | ((DWORD)((WORD)(h))) << 16))
 
 typedef struct tagPOINT { LONG x, y; } POINT;
 typedef struct tagRECT { LONG left, top, right, bottom; } RECT;
@@ -187,6 +188,7 @@ typedef struct tagACCEL {
 #define WM_CHAR 0x0102
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSCHAR 0x0106
+#define WM_SYSKEYUP 0x0105
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
@@ -223,6 +225,7 @@ typedef struct tagACCEL {
 
 // Virtual keys
 #define VK_CANCEL 0x03
+#define VK_CONTROL 0x11
 #define VK_BACK 0x08
 #define VK_TAB 0x09
 #define VK_RETURN 0x0D
@@ -425,6 +428,7 @@ WINUSERAPI int WINAPI MessageBoxA(HWND, LPCSTR, LPCSTR, UINT);
 WINUSERAPI BOOL WINAPI MessageBeep(UINT);
 WINUSERAPI HWND WINAPI SetFocus(HWND);
 WINUSERAPI HWND WINAPI GetFocus(void);
+WINUSERAPI short WINAPI GetKeyState(int);
 WINUSERAPI HWND WINAPI GetActiveWindow(void);
 WINUSERAPI HDC WINAPI GetDC(HWND);
 WINUSERAPI int WINAPI ReleaseDC(HWND, HDC);
@@ -457,6 +461,9 @@ WINUSERAPI BOOL WINAPI GetCursorPos(POINT *);
 WINUSERAPI HACCEL WINAPI CreateAcceleratorTableA(ACCEL *, int);
 WINUSERAPI BOOL WINAPI DestroyAcceleratorTable(HACCEL);
 WINUSERAPI HMENU WINAPI GetMenu(HWND);
+WINUSERAPI HMENU WINAPI LoadMenuA(HINSTANCE, LPCSTR);
+WINUSERAPI HWND WINAPI GetWindow(HWND, UINT);
+#define GW_CHILD 5
 WINUSERAPI HMENU WINAPI GetSubMenu(HMENU, int);
 WINUSERAPI int WINAPI GetMenuItemCount(HMENU);
 WINUSERAPI UINT WINAPI GetMenuState(HMENU, UINT, UINT);

@@ -13,6 +13,9 @@
 console_table_rec console_table = {0, 1, {}};
 void (*test_hook_extra)(char *buf, unsigned size);
 int caret_output_fd = 1;
+int key_wait_depth;
+void (*display_extra_hook)(void);
+void (*key_wait_hook)(void);
 
 namespace {
 
@@ -274,8 +277,9 @@ const DWORD FLUSH_INTERVAL = 25;
 // Brings the pixels up to the cells: a pending scroll of the whole window,
 // then every row marked changed, then the caret.
 void console_flush_display(console_window *w) {
+  if (w) w->last_flush = GetTickCount();
+  if (display_extra_hook) display_extra_hook();
   if (!w || !w->buffer || !display_pending(w)) return;
-  w->last_flush = GetTickCount();
   RECT upd;
   if (w->pending_scroll >= w->rows || GetUpdateRect(w->hwnd, &upd, FALSE)) {
     // Too much to move, or a part waits for painting anyway: paint it all.
@@ -304,9 +308,14 @@ void console_flush_display(console_window *w) {
   show_caret(w);
 }
 
+// The pump brings the display up to date at the streaming interval, so that
+// long work shows its progress without drawing at every message.
 void console_flush_all(void) {
-  for (HWND h : console_table.fd)
-    if (h) console_flush_display(console_of(h));
+  DWORD now = GetTickCount();
+  for (HWND h : console_table.fd) {
+    console_window *w = h ? console_of(h) : 0;
+    if (w && now - w->last_flush >= FLUSH_INTERVAL) console_flush_display(w);
+  }
 }
 
 namespace {
@@ -551,6 +560,43 @@ void console_keydown(console_window *w, unsigned vk) {
   if ((vk >= 33 && vk <= 47) || (vk >= 96 && vk <= 185)) console_char(w, QK_NAMED | (key_code)vk);
 }
 
+namespace {
+struct wait_rec {
+  HWND hwnd;
+  bool (*cond)(console_window *);
+};
+
+// One wait for input: the display brought up to date, the idle hook run,
+// then the pump until a message comes, and only up to the message that
+// satisfies the waiter (keys queued behind it stay queued, so a burst
+// longer than the ring reaches the reader instead of being dropped).
+void wait_once(console_window *w, bool (*cond)(console_window *)) {
+  ++key_wait_depth;
+  if (key_wait_hook) key_wait_hook();
+  // With input already queued the display waits (at most the streaming
+  // interval) and the next key is taken at once; otherwise it is brought
+  // up to date before the wait. Messages left queued by an earlier pass
+  // count as seen: WaitMessage would not return for them.
+  MSG m;
+  if (!PeekMessageA(&m, 0, 0, 0, PM_NOREMOVE)) {
+    console_flush_display(w);
+    WaitMessage();
+  } else if (GetTickCount() - w->last_flush >= FLUSH_INTERVAL) {
+    console_flush_display(w);
+  }
+  wait_rec r = {w->hwnd, cond};
+  pump_messages_until([](void *p) -> int {
+    wait_rec *r = (wait_rec *)p;
+    console_window *c = console_of(r->hwnd);
+    return !c || r->cond(c);
+  }, &r);
+  --key_wait_depth;
+}
+
+bool ring_has_key(console_window *w) { return w->ring_read != w->ring_write; }
+
+}  // namespace
+
 key_code console_read_key(console_window *w) {
   if (!w) return -1;
   HWND h = w->hwnd;
@@ -559,9 +605,7 @@ key_code console_read_key(console_window *w) {
       key_code k = ring_pop(w);
       if (k != EOF_MARK) return k;
     }
-    console_flush_display(w);
-    WaitMessage();
-    pump_messages();
+    wait_once(w, ring_has_key);
     if (!(w = console_of(h))) return -1;
   }
 }
@@ -569,12 +613,10 @@ key_code console_read_key(console_window *w) {
 namespace {
 
 // Waits in the pump until cond holds; 0 when the window went away meanwhile.
-template <class F> console_window *wait_for(console_window *w, F cond) {
+console_window *wait_for(console_window *w, bool (*cond)(console_window *)) {
   HWND h = w->hwnd;
   while (!cond(w)) {
-    console_flush_display(w);
-    WaitMessage();
-    pump_messages();
+    wait_once(w, cond);
     if (!(w = console_of(h))) return 0;
   }
   return w;
@@ -610,9 +652,7 @@ int raw_read(console_window *w, char *buf, unsigned n) {
   while (got < n) {
     if (w->ring_read == w->ring_write) {
       if (got >= want) break;
-      console_flush_display(w);
-      WaitMessage();
-      pump_messages();
+      wait_once(w, ring_has_key);
       if (!(w = console_of(h))) return (int)got;
       continue;
     }

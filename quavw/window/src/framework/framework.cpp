@@ -19,6 +19,8 @@ volatile int pending_signal;
 int run_loop_at_exit = 1;
 int window_proc_depth;
 void (*pump_display_hook)(void);
+int pump_suspended;
+int (*pump_filter)(MSG *);
 const char window_class_name[] = "ZEBWindowClass";
 const window_spec window_template = {
     0, 0, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, {0, 0}};
@@ -305,12 +307,19 @@ int notice_box(const char *format, ...) {
   return pump_messages();
 }
 
-int pump_messages(void) {
+int pump_messages(void) { return pump_messages_until(0, 0); }
+
+int pump_messages_until(int (*done)(void *), void *arg) {
+  if (pump_suspended) return 0;
   MSG m;
-  while (PeekMessageA(&m, 0, 0, 0, PM_NOREMOVE)) {
+  while (!(done && done(arg)) && PeekMessageA(&m, 0, 0, 0, PM_NOREMOVE)) {
     if (m.message == WM_QUIT) exit((int)m.wParam);
     if (!PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) break;
     if (m.message == WM_QUIT) exit((int)m.wParam);
+    if (pump_filter && pump_filter(&m)) {
+      raise_pending();
+      continue;
+    }
     if (translate_accelerators(&m) || is_modeless_message(&m)) continue;
     TranslateMessage(&m);
     DispatchMessageA(&m);

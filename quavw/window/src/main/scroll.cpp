@@ -6,6 +6,8 @@ int scroll_step = 1;
 int scroll_updates = 1;
 namespace {
 int scroll_max = 1;
+int shown_pos = -1, wanted_pos = -1;
+int shown_min = -1, shown_max = -1;
 }
 
 void set_scroll_range(uint32_t lines) {
@@ -20,12 +22,15 @@ void set_scroll_range(uint32_t lines) {
   } else {
     minimum = 0;
   }
+  if (minimum == shown_min && scroll_max == shown_max) return;
+  shown_min = minimum;
+  shown_max = scroll_max;
   SetScrollRange(edit_window, SB_VERT, minimum, scroll_max, FALSE);
 }
 
 void update_position(uint32_t line, uint32_t column) {
   if (!scroll_updates) return;
-  if (edit_window) SetScrollPos(edit_window, SB_VERT, (int)(visual_state.top_line / (uint32_t)scroll_step), TRUE);
+  wanted_pos = (int)(visual_state.top_line / (uint32_t)scroll_step);
   char text[64];
   snprintf(text, sizeof text, "%u:%u:%u", line_count(), line, column + 1);
   set_pane(0, text, 1);
@@ -42,4 +47,11 @@ void update_line_total(uint32_t total, uint32_t line) {
   set_scroll_range(total);
   if (line) update_position(line, 0);
   else update_position(visual_state.cursor_line, visual_state.cursor_column & 0xFFFF);
+}
+
+// The thumb moves with the next display update.
+void scroll_bar_flush(void) {
+  if (!edit_window || wanted_pos < 0 || wanted_pos == shown_pos) return;
+  SetScrollPos(edit_window, SB_VERT, wanted_pos, TRUE);
+  shown_pos = wanted_pos;
 }

@@ -32,6 +32,12 @@ int guarded_call(void (*fn)(void *), void *arg) {
   return done;
 }
 
+namespace {
+void push_now(void *text) { push_input(INPUT_COMMAND, (const char *)text, 0); }
+}  // namespace
+
+int push_command_text(const char *text) { return guarded_call(push_now, (void *)text); }
+
 // ---------------------------------------------------------------------------
 // Message line
 
@@ -259,4 +265,22 @@ uint8_t user_maps[3][MAP_SLOTS];
 
 void note_map(int kind, int slot, int defined) {
   if (kind >= 0 && kind < 3 && slot >= 0 && slot < MAP_SLOTS) user_maps[kind][slot] = defined ? 1 : 0;
+}
+
+// The mode's pointer: the cursor resource numbered by the mode letter less
+// 96 (A a O o use i's, R r use c's); the program defines none, so the
+// I-beam stays.
+void set_edit_pointer(key_code key) {
+  if (!edit_window || (main_window && IsIconic(main_window))) return;
+  HCURSOR c = 0;
+  if (!key) {
+    c = LoadCursorA(0, IDC_IBEAM);
+  } else {
+    int letter = key == 'A' || key == 'a' || key == 'O' || key == 'o' ? 'i' : key == 'R' || key == 'r' ? 'c' : key;
+    c = LoadCursorA(app.instance, MAKEINTRESOURCEA(letter - 96));
+  }
+  if (!c) return;
+  SetClassLongA(edit_window, GCL_HCURSOR, (LONG)c);
+  HWND a = GetActiveWindow();
+  if (a == main_window || a == edit_window) SetCursor(c);
 }
