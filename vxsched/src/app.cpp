@@ -153,9 +153,11 @@ void wcApp::InitMainWindow() {
   frame_->AssignMenu(IDM_MAIN);
   frame_->SetAccelerators(IDM_MAIN);
   status_ = new MyStatus(frame_);
+  status_->Attr.id = kStatusBarId;
   frame_->Insert(status_, owl::FrameWindow::kBottom);
   frame_->SetHintBar(status_);
   toolbar_ = new owl::ControlBar(frame_);
+  toolbar_->Attr.id = kToolBarId;
   toolbar_->SetHintMode(owl::GadgetWindow::kEnterHints);
   BuildToolbar();
   PlaceToolbar();

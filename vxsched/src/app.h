@@ -16,6 +16,8 @@ namespace vxsched {
 extern const char *const kAppTitle;
 extern const char *const kFrameClass;
 extern const char *const kHandOverName;
+// Control ids of the frame's bars (the list is 1, a tip -1).
+constexpr int kStatusBarId = 2, kToolBarId = 3;
 
 // A string of the string table (at most 254 characters; empty when absent).
 std::string LoadText(int id);
