@@ -65,6 +65,15 @@ def scratch(name):
     return d
 
 
+def read_file(d, name):
+    """The bytes of d/name, or None when there is no such file."""
+    try:
+        with open(os.path.join(d, name), "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
 def check(cond, what):
     if not cond:
         failures.append(what)

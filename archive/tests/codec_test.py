@@ -38,12 +38,13 @@ def expand(data, *args):
 # mode, no code of 0xF000 or above, a clear exactly when the table is full,
 # zero bits wherever a group is abandoned.
 
-def lzw_check_decode(z, what):
+def lzw_check_decode(z, what, strict=True):
+    """Decodes z; strict: also checks the rules of our own compressor."""
     assert z[:2] == b"\x1f\x9d", what
     maxbits = z[2] & 0x1F
     T.check(z[2] & 0x80, what + ": block mode")
     big = 10 if maxbits == 9 else maxbits
-    limit = 0xF000 if maxbits == 16 else 1 << maxbits
+    limit = (0xF000 if maxbits == 16 else 1 << maxbits) if strict else 1 << big
     table = [bytes([i]) for i in range(256)] + [b""]
     out = bytearray()
     pos, width, free, prev = 3, 9, 257, None
@@ -56,7 +57,7 @@ def lzw_check_decode(z, what):
         while off + gw <= nbits:
             code = (val >> off) & ((1 << gw) - 1)
             off += gw
-            if code >= 0xF000 or code >= limit:
+            if strict and (code >= 0xF000 or code >= limit):
                 T.check(False, "%s: code %d beyond the limit" % (what, code))
                 return None
             if prev is None:
@@ -66,14 +67,14 @@ def lzw_check_decode(z, what):
                 prev = code
                 continue
             if code == 256:
-                if not T.check(free == limit, "%s: clear at %d entries, not when full" % (what, free)):
+                if strict and not T.check(free == limit, "%s: clear at %d entries, not when full" % (what, free)):
                     return None
                 rest = val >> off
                 T.check(rest == 0 or pos >= len(z), what + ": zero bits after a clear")
                 del table[257:]
                 free, width, prev = 257, 9, None
                 break
-            if not T.check(free < limit, "%s: no clear after the table filled" % what):
+            if strict and not T.check(free < limit, "%s: no clear after the table filled" % what):
                 return None
             if code < len(table) and code != free:
                 s = table[code]
@@ -83,12 +84,13 @@ def lzw_check_decode(z, what):
                 T.check(False, "%s: code %d beyond the next entry %d" % (what, code, free))
                 return None
             out += s
-            entry = table[prev] + s[:1]
-            if free < len(table):
-                table[free] = entry
-            else:
-                table.append(entry)
-            free += 1
+            if free < (1 << big):
+                entry = table[prev] + s[:1]
+                if free < len(table):
+                    table[free] = entry
+                else:
+                    table.append(entry)
+                free += 1
             prev = code
             if free > (1 << width) - 1 and width < big:
                 rest = val >> off
@@ -208,41 +210,7 @@ def lzw_encode_noclear(d, bits):
 
 def lzw_check_decode_any(z):
     """Decodes any block-mode stream without the compressor's own rules."""
-    maxbits = z[2] & 0x1F
-    big = 10 if maxbits == 9 else maxbits
-    table = [bytes([i]) for i in range(256)] + [b""]
-    out = bytearray()
-    pos, width, free, prev = 3, 9, 257, None
-    while pos < len(z):
-        grp = z[pos:pos + width]
-        pos += len(grp)
-        val = int.from_bytes(grp, "little")
-        nbits, off, gw = len(grp) * 8, 0, width
-        while off + gw <= nbits:
-            code = (val >> off) & ((1 << gw) - 1)
-            off += gw
-            if prev is None:
-                out += table[code]
-                prev = code
-                continue
-            if code == 256:
-                del table[257:]
-                free, width, prev = 257, 9, None
-                break
-            s = table[code] if code < free else table[prev] + table[prev][:1]
-            out += s
-            if free < (1 << big):
-                entry = table[prev] + s[:1]
-                if free < len(table):
-                    table[free] = entry
-                else:
-                    table.append(entry)
-                free += 1
-            prev = code
-            if free > (1 << width) - 1 and width < big:
-                width += 1
-                break
-    return bytes(out)
+    return lzw_check_decode(z, "stream", strict=False)
 
 
 def t_peers():

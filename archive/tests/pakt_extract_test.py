@@ -31,12 +31,7 @@ def arc(members, fmt="bin"):
     return F.blocked(F.newc(members, fmt == "crc"))
 
 
-def read(d, name):
-    try:
-        with open(os.path.join(d, name), "rb") as f:
-            return f.read()
-    except OSError:
-        return None
+read = T.read_file
 
 
 def err_lines(err):

@@ -55,12 +55,7 @@ def put(d, name, data, mode=None, mtime=None):
     return p
 
 
-def read(d, name):
-    try:
-        with open(os.path.join(d, name), "rb") as f:
-            return f.read()
-    except OSError:
-        return None
+read = T.read_file
 
 
 def names(d):

@@ -16,6 +16,10 @@ work=$build/bench/binfix
 mkdir -p "$work"
 cd "$work"
 winrun() { "$top/tests/harness/winerun" "$@"; }
+# Timed runs call wine directly, as a user would; the harness's winerun (used
+# once first, to bring Wine up) adds its own checks to every start.
+wrun() { WINEPREFIX=$build/wineprefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine "$@"; }
+
 
 # A .res of 10 MB: the empty first entry and ten rcdata entries of 1 MB.
 python3 - <<'PY'
@@ -46,10 +50,10 @@ best() {
   for _ in $(seq "$rounds"); do t=$("$@"); [ "$t" -lt "$b" ] && b=$t; done
   echo "$b"
 }
-implant_run() { rm -f target.txt; ms winrun "$build/bin/implant.exe" target.txt big.res; }
+implant_run() { rm -f target.txt; ms wrun "$build/bin/implant.exe" target.txt big.res; }
 uuencode_run() { ms sh -c "'$bb' uuencode big.res big.res >uu.txt"; }
-pestrip_run() { copies ps; ms sh -c "cd ps && '$top/tests/harness/winerun' '$build/bin/pestrip.exe' p*.exe"; }
-strip_run() { copies st; ms sh -c "cd st && i686-w64-mingw32-strip --strip-debug p*.exe"; }
+pestrip_run() { copies ps; cd ps; ms wrun "$build/bin/pestrip.exe" p*.exe; cd ..; }
+strip_run() { copies st; cd st; ms i686-w64-mingw32-strip --strip-debug p*.exe; cd ..; }
 
 winrun "$build/bin/implant.exe" >/dev/null 2>&1 || true   # bring Wine up
 a=$(best implant_run); b=$(best uuencode_run)

@@ -11,7 +11,7 @@ prototype build/root/etc/oxlrun.nt) run beside oxl, and oxlc's time to bind
 the programs is set against oxl's parse time. Each command runs three times;
 the best wall time counts. mawk and gawk come from Debian's packages
 (installed here when missing)."""
-import argparse, os, random, shutil, subprocess, sys, time
+import argparse, os, random, resource, shutil, subprocess, sys, time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
@@ -98,22 +98,37 @@ def gen_input(path, mb):
 NOTRUN = "-"
 
 
+cpu_of = {}  # command -> best CPU seconds (user + system) of its runs
+
+
+def children_cpu():
+    u = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return u.ru_utime + u.ru_stime
+
+
 def timed(cmd, stdin=None):
     """Best of three wall times and the output; None for the time when the
-    command fails (its report goes to standard error)."""
+    command fails (its report goes to standard error). The best CPU time
+    (the command and its children: under Wine the program itself and the
+    runner's shell) goes to cpu_of, a figure less disturbed by other load
+    on the machine."""
     best = None
     out = b""
     for _ in range(3):
+        c0 = children_cpu()
         t0 = time.perf_counter()
         r = subprocess.run(cmd, stdin=stdin and open(stdin, "rb"), stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE)
         dt = time.perf_counter() - t0
+        cpu = children_cpu() - c0
         out = r.stdout
         if r.returncode != 0:
             sys.stderr.write(f"{os.path.basename(cmd[1] if cmd[0] == WINERUN else cmd[0])}: "
                              f"status {r.returncode}: {r.stderr[-300:]!r}\n")
             return None, out
         best = dt if best is None or dt < best else best
+        key = tuple(cmd)
+        cpu_of[key] = min(cpu, cpu_of.get(key, cpu))
     return best, out
 
 
@@ -164,15 +179,17 @@ def main():
         if bound and name == "bind1":
             t_c, _ = timed([WINERUN, oxlc, "-P", winpath(proto), "-o",
                             winpath(os.path.join(WORK, name + ".exe")), "-f", winpath(prog)])
-        rows.append([label, t_o, t_m, t_g, t_c])
+        rows.append([label, t_o, t_m, t_g, t_c, None])
     data = os.path.join(WORK, f"input-{a.mb}mb.txt")
     if not os.path.exists(data):
         gen_input(data, a.mb)
     for name, text, opts in WORKLOADS:
         if only and name not in only:
             continue
-        t_o, out_o = timed([WINERUN, oxl] + opts + [text, winpath(data)])
-        t_m, out_m = timed(["mawk"] + opts + [text, data])
+        c_o = [WINERUN, oxl] + opts + [text, winpath(data)]
+        c_m = ["mawk"] + opts + [text, data]
+        t_o, out_o = timed(c_o)
+        t_m, out_m = timed(c_m)
         t_g, _ = timed(["gawk"] + opts + [text, data])
         same = out_o.replace(b"\r\n", b"\n") == out_m
         t_b = NOTRUN
@@ -182,21 +199,24 @@ def main():
                            check=True)
             t_b, out_b = timed([WINERUN, exe, winpath(data)])
             same = same and out_b == out_o
-        rows.append([name + ("" if same else " (outputs differ)"), t_o, t_m, t_g, t_b])
+        cpu_ratio = cpu_of.get(tuple(c_o), 0) / max(cpu_of.get(tuple(c_m), 1e-9), 1e-9)
+        rows.append([name + ("" if same else " (outputs differ)"), t_o, t_m, t_g, t_b, cpu_ratio])
     if bound and (not only or "startup" in only):
         exe = os.path.join(WORK, "empty.exe")
         subprocess.run([WINERUN, oxlc, "-P", winpath(proto), "-o", winpath(exe), "BEGIN { }"],
                        check=True)
         t_o, _ = timed([WINERUN, oxl, "BEGIN { }"])
         t_b, _ = timed([WINERUN, exe])
-        rows.append(["start-up BEGIN { }", t_o, NOTRUN, NOTRUN, t_b])
-    # for the parse rows the bound column is oxlc's time to bind the program
-    print(f"| work | oxl s | mawk s | gawk s | oxl/mawk | oxl/gawk | bound (oxlc) s | bound/oxl |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|")
-    for name, o, m, g, b in rows:
+        rows.append(["start-up BEGIN { }", t_o, NOTRUN, NOTRUN, t_b, None])
+    # for the parse rows the bound column is oxlc's time to bind the program;
+    # cpu: oxl's CPU time over mawk's, both best of three
+    print(f"| work | oxl s | mawk s | gawk s | oxl/mawk | oxl/gawk | bound (oxlc) s | bound/oxl | oxl/mawk cpu |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for name, o, m, g, b, c in rows:
         f = lambda v: v if v == NOTRUN else "failed" if v is None else f"{v:.3f}"
         r = lambda x, y: "-" if not isinstance(x, float) or not isinstance(y, float) else f"{x / y:.2f}"
-        print(f"| {name} | {f(o)} | {f(m)} | {f(g)} | {r(o, m)} | {r(o, g)} | {f(b)} | {r(b, o)} |")
+        cr = "-" if not c else f"{c:.2f}"
+        print(f"| {name} | {f(o)} | {f(m)} | {f(g)} | {r(o, m)} | {r(o, g)} | {f(b)} | {r(b, o)} | {cr} |")
 
 
 if __name__ == "__main__":

@@ -80,11 +80,15 @@ rows.append(("-pd / cpio -pd", pt, ct, same_tree(tree, yp) and same_tree(tree, y
 wt, _ = best([winerun, walk], names)
 zw = os.path.join(data, "zw")
 wt2, _ = best([winerun, walk, "write", zw], names, before=fresh(zw))
-print("%-26s %8s %8s %7s  %s" % ("work", "pakt s", "cpio s", "ratio", "check"))
+# The baseline that each work's per-file cost is held against.
+base = {"-oB": wt, "-ocB": wt, "-itB": None, "-idB": wt2, "-pd": wt + wt2}
+print("%-26s %8s %8s %7s %10s %9s  %s" % ("work", "pakt s", "cpio s", "ratio", "baseline s", "/baseline", "check"))
 for name, a, b, ok in rows:
-    print("%-26s %8.2f %8.2f %7.2f  %s" % (name, a, b, a / b, "same" if ok else "DIFFER"))
+    bl = base[name.split()[0]]
+    print("%-26s %8.2f %8.2f %7.2f %10s %9s  %s" % (name, a, b, a / b, "%.2f" % bl if bl else "-",
+          "%.2f" % (a / bl) if bl else "-", "same" if ok else "DIFFER"))
 print("baseline (runtime, under Wine): stat+open+read+close of every file %.2f s;"
-      " create+write+close %.2f s" % (wt, wt2))
+      " create+write+close %.2f s; pass against their sum" % (wt, wt2))
 for d in (xp, xc, yp, yc, zw):
     shutil.rmtree(d, ignore_errors=True)
 PY

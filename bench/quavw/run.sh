@@ -9,14 +9,10 @@ set -eu
 . "$(dirname "$0")/../common.sh"
 lines=${1:-480000}
 mb=${2:-100}
-command -v vim >/dev/null || sudo apt-get install -y vim >/dev/null
-bench_build quavt
-dir=$build/bench/quavw
-mkdir -p "$dir"
+. "$top/bench/quavw/lib.sh"
 text=$dir/text-$lines.txt
 [ -f "$text" ] || python3 "$top/bench/quavw/genfile.py" "$text" "$lines" "$mb"
 half=$((lines / 2))
-win() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 # name | script for both editors
 works=(

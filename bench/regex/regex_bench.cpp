@@ -1,13 +1,61 @@
-// regexec over every line of a text for four kinds of pattern. Built twice:
-// against the suite's runtime (run under Wine) and, with ZEB_HOST, against
-// the host's own regex (a native Linux program).
+// regexec over every line of a text for four kinds of pattern, and single
+// calls of hostile patterns (each state of their plain backtracking explored
+// again and again) on the subjects that show it. Built twice: against the
+// suite's runtime (run under Wine) and, with ZEB_HOST, against the host's
+// own regex (a native Linux program).
 //   regex_bench TEXTFILE  ->  one line per pattern: name milliseconds (the
-//   best of five passes) matches
+//   best of five passes) matches; then one line per hostile pattern: name
+//   milliseconds (the best of three calls) result (code, and the offsets of
+//   the match and of its first sub-match)
 #include <regex.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include "../clock.h"
+
+// head followed by n copies of c
+static char *repeat(const char *head, char c, int n) {
+  size_t hl = strlen(head);
+  char *s = (char *)malloc(hl + (size_t)n + 1);
+  if (!s) exit(1);
+  memcpy(s, head, hl);
+  memset(s + hl, c, (size_t)n);
+  s[hl + n] = 0;
+  return s;
+}
+
+static void hostile() {
+  static const struct { const char *name, *pat; int cflags; const char *head; char c; int n; } rows[] = {
+    {"dotstar2", "a.*.*b", 0, "b", 'a', 6000},
+    {"dotstar3", "a.*.*.*b", 0, "b", 'a', 1200},
+    {"alt-dotstar2", "(a|)a.*.*b", REG_EXTENDED, "b", 'a', 4000},
+    {"group255", "(.*){255}", REG_EXTENDED, "cAa", 'a', 0},
+    {"starstar", "(.*)*x", REG_EXTENDED, "abababababababababababababababx", 'x', 0},
+    {"starstar-bre", "\\(.*\\)*x", 0, "abababababababababababababababx", 'x', 0},
+    {"dotstar3-30k", "a.*.*.*b", 0, "b", 'a', 30000},
+  };
+  for (const auto &r : rows) {
+    regex_t re;
+    if (regcomp(&re, r.pat, r.cflags) != 0) {
+      fprintf(stderr, "regex_bench: cannot compile %s\n", r.pat);
+      exit(1);
+    }
+    char *subj = repeat(r.head, r.c, r.n);
+    regmatch_t m[2];
+    int rc = 0;
+    double best = 1e30;
+    for (int round = 0; round < 3; round++) {
+      double t0 = bench_ms();
+      rc = regexec(&re, subj, 2, m, 0);
+      double t = bench_ms() - t0;
+      if (t < best) best = t;
+    }
+    if (rc == 0) printf("%s %.1f 0:%d-%d,%d-%d\n", r.name, best, (int)m[0].rm_so, (int)m[0].rm_eo, (int)m[1].rm_so, (int)m[1].rm_eo);
+    else printf("%s %.1f %d\n", r.name, best, rc);
+    free(subj);
+    regfree(&re);
+  }
+}
 
 int main(int argc, char **argv) {
   if (argc < 2) {
@@ -69,5 +117,6 @@ int main(int argc, char **argv) {
     printf("%s %.1f %ld\n", p.name, best, matches);
     regfree(&re);
   }
+  hostile();
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# regexec over a 10 MB text: the suite's runtime under Wine against the
-# host's own regex (glibc, built here with the host g++).
+# regexec over a 10 MB text, and single calls of hostile patterns: the suite's
+# runtime under Wine against the host's own regex (glibc, built here with the
+# host g++).
 #   bench/regex/run.sh [SIZE_BYTES]
 set -eu
 . "$(dirname "$0")/../common.sh"
@@ -29,5 +30,6 @@ z, h = best(sys.argv[1]), best(sys.argv[2])
 print(f"{'pattern':<14}{'runtime ms':>12}{'host ms':>10}{'ratio':>8}{'matches':>10}  same")
 for k in z:
     a, b = float(z[k][0]), float(h[k][0])
-    print(f"{k:<14}{a:>12.1f}{b:>10.1f}{a / b:>8.2f}{z[k][1]:>10}  {'yes' if z[k][1] == h[k][1] else 'NO (host ' + h[k][1] + ')'}")
+    ratio = f"{a / b:>8.2f}" if b > 0 else f"{'-':>8}"
+    print(f"{k:<14}{a:>12.1f}{b:>10.1f}{ratio}{z[k][1]:>10}  {'yes' if z[k][1] == h[k][1] else 'NO (host ' + h[k][1] + ')'}")
 PY

@@ -136,6 +136,7 @@ LRESULT ZEBToolTip::EvTimer(WPARAM w, LPARAM) {
   timing_ = false;
   Place();
   ShowWindow(GetHandle(), SW_SHOWNA);
+  UpdateWindow(GetHandle());
   return 0;
 }
 

@@ -6,28 +6,10 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quavt import run, Checks, leftovers, winpath  # noqa: E402
+from quavt import run, Checks, case_maker, get, leftovers, put, winpath  # noqa: E402
 
 c = Checks()
-top = os.path.join(os.getcwd(), "loads")
-shutil.rmtree(top, ignore_errors=True)
-os.makedirs(top)
-
-
-def case(name):
-    d = os.path.join(top, name)
-    os.makedirs(d)
-    return d
-
-
-def put(d, name, data):
-    with open(os.path.join(d, name), "wb") as f:
-        f.write(data)
-
-
-def get(d, name):
-    with open(os.path.join(d, name), "rb") as f:
-        return f.read()
+case = case_maker("loads")
 
 
 # The first block of the text file holds source bytes 0-15359; the byte at

@@ -5,6 +5,7 @@ harness launcher with SHELL left out and TMPDIR and ROOTDIR set on the Win32
 side to the case directory, and gives (status, stdout, stderr).
 """
 import os
+import shutil
 import subprocess
 import sys
 
@@ -13,6 +14,30 @@ TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
 BUILD = os.environ.get("ZEB_BUILD", os.path.join(TOP, "build"))
 BIN = os.path.join(BUILD, "bin")
 WINERUN = os.path.join(TOP, "tests", "harness", "winerun")
+
+
+def case_maker(name):
+    """Empties the directory NAME under the current one and answers a
+    function that makes a case's directory in it."""
+    top = os.path.join(os.getcwd(), name)
+    shutil.rmtree(top, ignore_errors=True)
+    os.makedirs(top)
+
+    def case(n):
+        d = os.path.join(top, n)
+        os.makedirs(d)
+        return d
+    return case
+
+
+def put(d, name, data):
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+def get(d, name):
+    with open(os.path.join(d, name), "rb") as f:
+        return f.read()
 
 
 def winpath(p):

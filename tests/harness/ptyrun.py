@@ -32,7 +32,8 @@ As a module:
   run(argv, steps=(), timeout=60, env=None, cwd=None, stdin=None,
       pipes=False) -> Result(status, out, err, console)
   steps: (regex, text) pairs, each regex looked for in the output after the
-  previous match; text None only waits, "EOF" hangs up. status is None on a
+  previous match; text None only waits, "EOF" hangs up, a callable is called
+  then and gives the text. status is None on a
   time-out. With everything on the terminal, out holds it all and err is "".
 """
 import collections
@@ -76,6 +77,7 @@ def run(argv, steps=(), timeout=60, env=None, cwd=None, stdin=None, pipes=False)
     statf = None
     cmd = [WINERUN]
     penv = dict(os.environ)
+    penv.update(env or {})   # Wine's own variables must reach it on this side too
     if stdin is not None:
         pipes = True
         statf = os.path.join(cwd, ".ptyrun-status.%d" % os.getpid())
@@ -86,7 +88,6 @@ def run(argv, steps=(), timeout=60, env=None, cwd=None, stdin=None, pipes=False)
         prog = argv[0]
         cmd += [winpath(prog) if os.path.exists(prog) else prog] + list(argv[1:])
     else:
-        penv.update(env or {})
         cmd += list(argv)
     master, slave = pty.openpty()
     tty.setraw(slave)
@@ -135,6 +136,8 @@ def run(argv, steps=(), timeout=60, env=None, cwd=None, stdin=None, pipes=False)
                 if m:
                     pos += m.end()
                     pending.pop(0)
+                    if callable(send):
+                        send = send()
                     if send == "EOF":
                         os.close(master)
                         open_fds.discard(master)

@@ -1326,7 +1326,16 @@ void StepPoint(Words &ws, Step &st) {
   st.values.push_back(std::to_string(p.x) + " " + std::to_string(p.y));
 }
 
-void StepCursor(Words &, Step &st) {
+void StepCursor(Words &ws, Step &st) {
+  if (ws.More() && ws.Peek() == "clip") {
+    // The rectangle the pointer is confined to (the whole screen when free).
+    ws.Next("clip");
+    RECT r;
+    GetClipCursor(&r);
+    st.values.push_back(std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right - r.left) +
+                        " " + std::to_string(r.bottom - r.top));
+    return;
+  }
   POINT p;
   GetCursorPos(&p);
   st.values.push_back(std::to_string(p.x) + " " + std::to_string(p.y));
@@ -1346,6 +1355,24 @@ void StepFile(Words &ws, Step &st) {
   while (data.size() < kMaxText && ReadFile(f, buf, sizeof buf, &got, nullptr) && got) data.append(buf, got);
   CloseHandle(f);
   st.values.push_back(data);
+}
+
+// Files held open without sharing (hold), so that programs cannot open them.
+std::map<std::string, HANDLE> g_held;
+
+void StepHold(Words &ws, Step &, bool hold) {
+  std::string path = ws.Next("path");
+  auto it = g_held.find(path);
+  if (!hold) {
+    if (it == g_held.end()) Die("not held: " + path);
+    CloseHandle(it->second);
+    g_held.erase(it);
+    return;
+  }
+  if (it != g_held.end()) Die("already held: " + path);
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) Die("cannot hold " + path + " (error " + std::to_string(GetLastError()) + ")");
+  g_held[path] = h;
 }
 
 bool g_interactive;
@@ -1408,6 +1435,8 @@ bool RunStep(const std::string &line) {
     else if (verb == "point") StepPoint(ws, st);
     else if (verb == "cursor") StepCursor(ws, st);
     else if (verb == "file") StepFile(ws, st);
+    else if (verb == "hold") StepHold(ws, st, true);
+    else if (verb == "release") StepHold(ws, st, false);
     else if (verb == "echo") {
       while (ws.More()) st.values.push_back(ws.Next("text"));
     } else if (verb == "timeout") {
@@ -1447,6 +1476,7 @@ void Finish() {
     }
   }
   for (auto &h : g_hooks) UnhookWindowsHookEx(h.second);
+  for (auto &h : g_held) CloseHandle(h.second);
   Flush();
 }
 

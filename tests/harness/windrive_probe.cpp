@@ -94,8 +94,8 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       break;
     case WM_LBUTTONDOWN: {
       char b[64];
-      snprintf(b, sizeof b, "click %d %d%s", static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)),
-               (w & MK_SHIFT) ? " shift" : "");
+      snprintf(b, sizeof b, "click %d %d%s%s", static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)),
+               (w & MK_SHIFT) ? " shift" : "", GetAsyncKeyState(VK_CONTROL) < 0 ? " ctrl" : GetAsyncKeyState(VK_SHIFT) < 0 ? " ashift" : (w & MK_CONTROL) ? " mkctrl" : "");
       SetWindowTextA(g_edit, b);
       return 0;
     }

@@ -369,42 +369,59 @@ def unescape(s):
 
 
 class Shot:
-    """A screenshot read from an xwd file (24-bit TrueColor, Z pixmap)."""
+    """A screenshot: an xwd file (TrueColor or DirectColor, Z pixmap) held as
+    packed r, g, b rows."""
 
     def __init__(self, data):
         hdr = struct.unpack(">25I", data[:100])
-        (hsize, version, fmt, depth, self.width, self.height, _xoff, byte_order, _unit, _bit_order, _pad,
-         bpp, self.stride, _vclass, rmask, gmask, bmask, _bprgb, _centries, ncolors) = hdr[:20]
+        (hsize, version, fmt, _depth, self.width, self.height, _xoff, byte_order, _unit, _bit_order, _pad,
+         bpp, stride, _vclass, rmask, gmask, bmask, _bprgb, _centries, ncolors) = hdr[:20]
         if version != 7 or fmt != 2 or bpp not in (24, 32):
             raise ValueError("unsupported xwd image (version %d, format %d, %d bits)" % (version, fmt, bpp))
-        self.bpp = bpp // 8
-        self.order = "little" if byte_order == 0 else "big"
-        self.masks = (rmask, gmask, bmask)
-        self.pixels = data[hsize + ncolors * 12:]
+        # 24 bits a pixel come packed in three bytes (rows may still be padded).
+        n = bpp // 8
+        order = "little" if byte_order == 0 else "big"
+        pixels = data[hsize + ncolors * 12:]
+        if len(pixels) < stride * self.height:
+            raise ValueError("truncated xwd image")
+        w = self.width
+        self.rgb = bytearray(w * self.height * 3)
+        if order == "little" and (rmask, gmask, bmask) == (0xff0000, 0xff00, 0xff):
+            for y in range(self.height):
+                row = pixels[y * stride:y * stride + w * n]
+                o = y * w * 3
+                self.rgb[o:o + w * 3:3], self.rgb[o + 1:o + w * 3:3], self.rgb[o + 2:o + w * 3:3] = \
+                    row[2::n], row[1::n], row[0::n]
+        else:
+            shifts = [(m, (m & -m).bit_length() - 1) for m in (rmask, gmask, bmask)]
+            for y in range(self.height):
+                for x in range(w):
+                    o = y * stride + x * n
+                    v = int.from_bytes(pixels[o:o + n], order)
+                    self.rgb[(y * w + x) * 3:(y * w + x) * 3 + 3] = bytes((v & m) >> sh for m, sh in shifts)
 
     def pixel(self, x, y):
         """(r, g, b) at screen point (x, y)."""
         if not (0 <= x < self.width and 0 <= y < self.height):
             raise IndexError("point %d,%d is off the screen" % (x, y))
-        o = y * self.stride + x * self.bpp
-        v = int.from_bytes(self.pixels[o:o + self.bpp], self.order)
-        out = []
-        for m in self.masks:
-            shift = (m & -m).bit_length() - 1
-            out.append((v & m) >> shift)
-        return tuple(out)
+        o = (y * self.width + x) * 3
+        return tuple(self.rgb[o:o + 3])
+
+    def paste(self, other, x, y):
+        """Lays another image over this one with its top left corner at (x, y)."""
+        x0, x1 = max(x, 0), min(x + other.width, self.width)
+        if x0 >= x1:
+            return
+        for yy in range(max(y, 0), min(y + other.height, self.height)):
+            src = ((yy - y) * other.width + (x0 - x)) * 3
+            dst = (yy * self.width + x0) * 3
+            self.rgb[dst:dst + (x1 - x0) * 3] = other.rgb[src:src + (x1 - x0) * 3]
 
     def rgb_rows(self):
         """Each row as bytes r, g, b, r, g, b, ..."""
-        fast = self.bpp == 4 and self.order == "little" and self.masks == (0xff0000, 0xff00, 0xff)
+        w3 = self.width * 3
         for y in range(self.height):
-            if fast:
-                row = self.pixels[y * self.stride:y * self.stride + self.width * 4]
-                rgb = bytearray(self.width * 3)
-                rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
-                yield bytes(rgb)
-            else:
-                yield b"".join(bytes(self.pixel(x, y)) for x in range(self.width))
+            yield bytes(self.rgb[y * w3:(y + 1) * w3])
 
     def colours(self, x, y, w, h):
         """The distinct colours of a rectangle with their pixel counts."""
@@ -517,13 +534,42 @@ class Session:
                               text=True).stdout
 
     def shot(self, name):
-        """A screenshot of the whole screen, kept as NAME.png in the test's screenshot directory."""
+        """A screenshot of the whole screen, kept as NAME.png in the test's screenshot directory.
+
+        xwd reads a screen whose windows have colormaps other than the
+        root's (Wine's do) through its multi-visual path, which leaves
+        windows without a caption (menus, tips) black; so each viewable
+        top-level window is read on its own and laid over the root's image,
+        bottom first."""
         os.makedirs(self.shots, exist_ok=True)
         raw = os.path.join(self.shots, name + ".xwd")
-        subprocess.run(["xwd", "-root", "-silent", "-out", raw], env=self.env, check=True, timeout=60)
-        with open(raw, "rb") as f:
-            shot = Shot(f.read())
-        os.unlink(raw)
+
+        def grab(*target):
+            r = subprocess.run(["xwd", "-silent", "-out", raw] + list(target), env=self.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+            if r.returncode != 0:
+                return None
+            with open(raw, "rb") as f:
+                return Shot(f.read())
+        try:
+            shot = grab("-root")
+            if shot is None:
+                raise RuntimeError("xwd could not read the screen")
+            tree = subprocess.run(["xwininfo", "-root", "-children"], env=self.env, capture_output=True,
+                                  text=True, timeout=60).stdout
+            tops = []
+            for line in tree.splitlines():
+                m = re.match(r"\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
+                if m and int(m.group(2)) > 2 and int(m.group(3)) > 2:
+                    tops.append((m.group(1), int(m.group(4)), int(m.group(5))))
+            # xwininfo lists the top of the stack first; unmapped windows fail to read.
+            for wid, x, y in reversed(tops):
+                win = grab("-id", wid)
+                if win is not None:
+                    shot.paste(win, x, y)
+        finally:
+            if os.path.exists(raw):
+                os.unlink(raw)
         shot.png(os.path.join(self.shots, name + ".png"))
         return shot
 

@@ -86,22 +86,24 @@ unsigned char *grow_stack(unsigned char *p) {
   return stack + stack_size - used;
 }
 
-bool get_tables(unsigned entries) {
-  if (prefix && table_size >= entries) return true;
+void free_tables() {
   free(prefix);
   free(suffix);
   free(lengths);
+  prefix = nullptr;
+  suffix = nullptr;
+  lengths = nullptr;
+  table_size = 0;
+}
+
+bool get_tables(unsigned entries) {
+  if (prefix && table_size >= entries) return true;
+  free_tables();
   prefix = (unsigned short *)malloc(entries * sizeof *prefix);
   suffix = (unsigned char *)malloc(entries);
   lengths = (unsigned short *)malloc(entries * sizeof *lengths);
   if (!prefix || !suffix || !lengths) {
-    free(prefix);
-    free(suffix);
-    free(lengths);
-    prefix = nullptr;
-    suffix = nullptr;
-    lengths = nullptr;
-    table_size = 0;
+    free_tables();
     return false;
   }
   table_size = entries;
@@ -139,18 +141,22 @@ int take_input(unsigned char *p, unsigned n, bool may_pause, int *why) {
   return (int)m;
 }
 
+// The code of `width` bits at the group's bit offset, least significant
+// bit first; the offset moves past it.
+inline int take_code() {
+  unsigned o = bit_offset;
+  const unsigned char *b = group + (o >> 3);
+  unsigned v = (unsigned)b[0] | (unsigned)b[1] << 8 | (unsigned)b[2] << 16;
+  bit_offset = o + width;
+  return (int)((v >> (o & 7)) & ((1u << width) - 1));
+}
+
 // The next code, or kEnd, kPause (only when may_pause), kFail. The common
 // case (a code inside the current group) is taken inline by expand_read.
 int next_code(bool may_pause) {
   for (;;) {
     bool change = clear_flag || free_code > maxcode;
-    if (!change && group_bits >= bit_offset + (unsigned)width) {
-      unsigned o = bit_offset;
-      const unsigned char *b = group + (o >> 3);
-      unsigned v = (unsigned)b[0] | (unsigned)b[1] << 8 | (unsigned)b[2] << 16;
-      bit_offset = o + width;
-      return (int)((v >> (o & 7)) & ((1u << width) - 1));
-    }
+    if (!change && group_bits >= bit_offset + (unsigned)width) return take_code();
     int why = 0;
     if (short_state) {
       // The group lacks bytes: they come next in the stream, whether its
@@ -285,12 +291,8 @@ int expand_read(void *buf, int n) {
   }
   while (made < want) {
     int code;
-    unsigned o = bit_offset;
-    if (!clear_flag && free_code <= maxcode && group_bits >= o + (unsigned)width) {
-      const unsigned char *b = group + (o >> 3);
-      unsigned v = (unsigned)b[0] | (unsigned)b[1] << 8 | (unsigned)b[2] << 16;
-      bit_offset = o + width;
-      code = (int)((v >> (o & 7)) & ((1u << width) - 1));
+    if (!clear_flag && free_code <= maxcode && group_bits >= bit_offset + (unsigned)width) {
+      code = take_code();
     } else {
       code = next_code(made > 0);
       if (code == kPause) break;
@@ -387,17 +389,12 @@ int expand_close(int keep) {
     return -1;
   }
   if (!keep) {
-    free(prefix);
-    free(suffix);
-    free(lengths);
+    free_tables();
     free(stack);
     free(inbuf);
-    prefix = nullptr;
-    suffix = nullptr;
-    lengths = nullptr;
     stack = nullptr;
     inbuf = nullptr;
-    table_size = stack_size = 0;
+    stack_size = 0;
   }
   lzw_open = false;
   pending_len = 0;

@@ -41,6 +41,30 @@ bool defer_directory(const char *name, const struct stat *st) {
   return true;
 }
 
+// The parent directory of the last target made with -d: members of one
+// directory follow each other, and its parents need no second look.
+char known_parent[kNameMax + 1];
+
+// The length of target's parent part (0 without one).
+size_t parent_length(const char *target) {
+  const char *slash = nullptr;
+  for (const char *p = target; *p; ++p)
+    if (*p == '/' || *p == '\\') slash = p;
+  return slash ? (size_t)(slash - target) : 0;
+}
+
+bool parents_known(const char *target) {
+  size_t n = parent_length(target);
+  return n == 0 || (n < sizeof known_parent && strncmp(known_parent, target, n) == 0 && known_parent[n] == 0);
+}
+
+void remember_parents(const char *target) {
+  size_t n = parent_length(target);
+  if (n >= sizeof known_parent) return;
+  memcpy(known_parent, target, n);
+  known_parent[n] = 0;
+}
+
 // The volume serial and file index of an existing file; false when the
 // system cannot tell them.
 bool file_identity(const char *path, DWORD id[3]) {
@@ -93,9 +117,12 @@ int create_target(char *target, struct stat *st, unsigned hmode, unsigned size, 
     size_t n = strlen(target);
     while (n > 1 && (target[n - 1] == '/' || target[n - 1] == '\\')) target[--n] = 0;
   }
-  if (opt.d && m_mkparents(target) < 0) {
-    m_warn(msg(1143, "cannot create parent directory to \"%s\""), target);
-    return -1;
+  if (opt.d && !parents_known(target)) {
+    if (m_mkparents(target) < 0) {
+      m_warn(msg(1143, "cannot create parent directory to \"%s\""), target);
+      return -1;
+    }
+    remember_parents(target);
   }
   if (link) {
     fprintf(stderr, msg(1145, "%s: %s: links not supported by OS\n"), m_progname, target);

@@ -256,22 +256,33 @@ int compressed_read_cb(void *buf, int n) {
   return (int)m;
 }
 
-int compressed_write_cb(const void *buf, int n) {
+// Copies n bytes into a block buffer holding *fill bytes; each time it is
+// full, flush gets it (a negative result stops the copy and is returned).
+int fill_blocks(unsigned char *blk, unsigned *fill, const void *buf, unsigned n, int (*flush)()) {
   const unsigned char *p = (const unsigned char *)buf;
-  unsigned left = (unsigned)n;
-  while (left) {
-    unsigned k = opt.blocksize - cpos;
-    if (k > left) k = left;
-    memcpy(cblock + cpos, p, k);
-    cpos += k;
+  while (n) {
+    unsigned k = opt.blocksize - *fill;
+    if (k > n) k = n;
+    memcpy(blk + *fill, p, k);
+    *fill += k;
     p += k;
-    left -= k;
-    if (cpos == opt.blocksize) {
-      medium_write(cblock, opt.blocksize);
-      ++ccount;
-      cpos = 0;
-    }
+    n -= k;
+    if (*fill == opt.blocksize && flush() < 0) return -1;
   }
+  return 0;
+}
+
+int flush_compressed() {
+  medium_write(cblock, opt.blocksize);
+  ++ccount;
+  cpos = 0;
+  return 0;
+}
+
+int flush_block() { return write_block(opt.blocksize); }
+
+int compressed_write_cb(const void *buf, int n) {
+  fill_blocks(cblock, &cpos, buf, (unsigned)n, flush_compressed);
   return n;
 }
 }  // namespace
@@ -311,17 +322,7 @@ void archive_premature_end() {
 
 int archive_write(const void *buf, unsigned n) {
   ensure_block();
-  const unsigned char *p = (const unsigned char *)buf;
-  while (n) {
-    unsigned k = opt.blocksize - wfill;
-    if (k > n) k = n;
-    memcpy(block + wfill, p, k);
-    wfill += k;
-    p += k;
-    n -= k;
-    if (wfill == opt.blocksize && write_block(opt.blocksize) < 0) return -1;
-  }
-  return 0;
+  return fill_blocks(block, &wfill, buf, n, flush_block);
 }
 
 int archive_flush(int pad) {

@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <regex.h>
 #include <zeb/locale.h>
 #include <zeb/regex.h>
@@ -82,6 +83,19 @@ struct Cell {
   char name[8];
 };
 
+// A text being put together: a buffer on the caller's stack (local, cap
+// bytes) that moves to the heap when it grows.
+struct TextBuf {
+  char *buf;
+  size_t n, cap;
+  char *local;
+  char *room(size_t k);  // room for k more bytes (and a NUL) at buf + n
+  void put(const char *s, size_t k) {
+    memcpy(room(k), s, k);
+    n += k;
+  }
+};
+
 // ---- cells, symbols, values (cell.cpp)
 extern Cell *const_zero, *const_one, *uninit, *scratch_int;
 extern Cell *v_NR, *v_FNR, *v_NF, *v_OFMT, *v_CONVFMT, *v_OFS, *v_ORS, *v_RS, *v_FS,
@@ -90,6 +104,7 @@ extern char uninit_text[];  // the shared empty string
 extern int running;
 extern int concat_guard;  // raised while a temporary must not be released
 extern int decimal_point;
+extern int decimal_point_simple;  // the locale's decimal point is one byte
 
 Cell *alloc_cell(int kind, size_t namelen);
 void free_cell(Cell *c);
@@ -119,6 +134,7 @@ double exprreal(Cell *c);
 char *exprstring(Cell *c);
 long cell_int(Cell *c);      // value cell (no tree node) to integer
 double cell_real(Cell *c);   // value cell to double
+double text_to_real(const char *s);  // as strtod, fast for plain decimals
 char *cell_string(Cell *c);  // value cell to text (static buffers for numbers)
 size_t cell_strlen(Cell *c, const char *s);
 char *int_to_string(long n);
@@ -158,6 +174,7 @@ extern int lex_begin_depth;   // inside a BEGIN action
 extern int lex_call_in_begin;
 extern int lex_eager_split;
 extern int lex_environ_used;
+extern int lex_fields_used;  // the program names a field ($)
 extern int lex_last_token;
 extern unsigned lex_line;
 extern unsigned lex_token_line;
@@ -206,7 +223,7 @@ int compile_regex_node(Cell *re);
 
 // ---- run loop and records (run.cpp)
 enum { RECSIZE = 20000, MAXFIELDS = 4000 };
-extern char record[RECSIZE + 1];
+extern char *record;  // $0: RECSIZE + 1 bytes of room, or a line in a stream's buffer
 extern size_t record_len;
 extern int fields_split;
 extern int nfields;
@@ -218,6 +235,10 @@ extern int next_pending;
 [[noreturn]] void run_program();
 [[noreturn]] void run_end_and_exit(int status);
 int get_record(char *buf, size_t *len, FILE *fp, int is_record);
+// Input streams are read in binary mode; the readers give text mode's bytes.
+void input_binary(FILE *fp);
+// Called before fp's buffer is refilled by another reader or freed.
+void record_leave_stream(FILE *fp);
 FILE *next_input_file();
 void split_record();
 Cell *get_field(long n);
@@ -234,6 +255,14 @@ Cell *exprreduce(Cell *node);
 int execute(Cell *list);
 int truth(Cell *node);
 Cell *assign_lvalue(Cell *target, Cell *value);
+// The variable, element or field an assignment target names, found once.
+struct Place {
+  Cell *var;  // variable or element; NULL for a field
+  long field;
+};
+Place place_of(Cell *target);
+Cell *place_value(Place &p);
+Cell *place_store(Place &p, Cell *v);
 Cell *call_function(Cell *call);
 Cell *arith(int op, Cell *a, Cell *b);
 Cell *make_array(Cell *c);
@@ -262,6 +291,7 @@ Cell *do_getline(Cell *node);
 char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname);
 void flush_all_output();
 void print_value(FILE *fp, Cell *v);
+void write_pending_output();  // printf's text formatted so far
 
 // Parsing entry shared by the drivers.
 void parse_or_die();

@@ -35,6 +35,7 @@ void flush_all_output() {
 
 static int close_stream(Stream *s) {
   int rc = 0;
+  record_leave_stream(s->fp);
   if (s->fp == stdout || s->fp == stdin) {
     // "-" names the standard stream itself, which stays open
     if (s->fp == stdout) fflush(stdout);
@@ -86,7 +87,10 @@ FILE *openfile(Cell *redir, int output, int report) {
     fp = output ? stdout : stdin;
   } else {
     switch (redir->kind) {
-      case LT: fp = fopen(name, "r"); break;
+      case LT:
+        fp = fopen(name, "r");
+        if (fp) setvbuf(fp, nullptr, _IOFBF, 65536);
+        break;
       case PIPE_CMD: fp = popen(name, "r"); break;
       case PIPE_OUT:
         fp = popen(name, "w");
@@ -94,12 +98,16 @@ FILE *openfile(Cell *redir, int output, int report) {
         break;
       case OUT:
         fp = fopen(name, "w");
-        if (fp && isatty(fileno(fp))) setvbuf(fp, nullptr, _IONBF, 0);
+        if (fp) setvbuf(fp, nullptr, isatty(fileno(fp)) ? _IONBF : _IOFBF, 65536);
         break;
-      case APPEND: fp = fopen(name, "a"); break;
+      case APPEND:
+        fp = fopen(name, "a");
+        if (fp && !isatty(fileno(fp))) setvbuf(fp, nullptr, _IOFBF, 65536);
+        break;
       default: internal_tree_error("openfile");
     }
   }
+  if (fp && !output) input_binary(fp);
   if (!fp) {
     if (report) {
       if (output) fatal_sys("219##output file \"%s\"", name);
@@ -161,43 +169,37 @@ void do_printf(Cell *node) {
 
 // ---- formatting
 
-struct Out {
-  FILE *fp;
-  char *buf;
-  size_t n, cap;
-  void put(const char *s, size_t k) {
-    if (fp) {
-      fwrite(s, 1, k, fp);
-      n += k;
-      return;
-    }
-    if (n + k + 1 > cap) {
-      cap = (n + k + 1) * 2;
-      buf = (char *)xrealloc(buf, cap);
-    }
-    memcpy(buf + n, s, k);
-    n += k;
+// Byte classes of a conversion: its letters, and the flags.
+enum { PF_LETTER = 1, PF_FLAG = 2 };
+static const unsigned char *pf_class() {
+  static unsigned char t[256];
+  if (!t['d']) {
+    for (const char *p = "diouxXDOUeEfgGcsCSnp%"; *p; ++p) t[(unsigned char)*p] |= PF_LETTER;
+    for (const char *p = "-+ #0"; *p; ++p) t[(unsigned char)*p] |= PF_FLAG;
   }
-};
-
-static char *conv_buf;
-static size_t conv_cap;
-
-static char *conv_room(size_t need) {
-  if (need > conv_cap) {
-    free(conv_buf);
-    conv_buf = nullptr;
-    conv_cap = 0;
-    conv_buf = (char *)malloc(need);
-    if (!conv_buf) nomem();
-    conv_cap = need;
-  }
-  return conv_buf;
+  return t;
 }
 
-// Formats the argument list: the first argument is the format. Writes to fp,
-// or returns an allocated string when fp is NULL.
-char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
+// printf's text not yet written: a report that ends the program meanwhile
+// writes it first, as it would have been written piece by piece.
+static TextBuf *pending_out;
+static FILE *pending_fp;
+
+void write_pending_output() {
+  if (pending_out && pending_fp) fwrite(pending_out->buf, 1, pending_out->n, pending_fp);
+  pending_out = nullptr;
+}
+
+// n >= 0 in decimal at p; returns the end.
+static char *put_decimal(char *p, long n) {
+  char *s = int_to_string(n);
+  size_t k = strlen(s);
+  memcpy(p, s, k);
+  return p + k;
+}
+
+// Formats the argument list (the first argument is the format) into out.
+static void format_into(TextBuf &out, Cell *args, const char *fname) {
   Cell *list = args;
   auto next_arg = [&]() -> Cell * {
     if (!list) return nullptr;
@@ -205,16 +207,16 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
     list = (is_node(list) && list->kind == LIST) ? list->right : nullptr;
     return arg_value(e);
   };
+  const unsigned char *cls = pf_class();
   Cell *fv = next_arg();
   if (!fv) fatal("3936##wrong number of arguments to function \"%S\"", fname ? fname : "printf");
   char *fs = cell_string(fv);
   size_t flen = cell_strlen(fv, fs);
-  char *fmt = xstrndup(fs, flen);
-  Out out{fp, nullptr, 0, 0};
-  if (!fp) {
-    out.cap = flen + 2048;
-    out.buf = (char *)xalloc(out.cap);
-  }
+  // the arguments' evaluation may change the value the format came from
+  char fmtlocal[256];
+  char *fmt = flen < sizeof fmtlocal ? fmtlocal : (char *)xalloc(flen + 1);
+  memcpy(fmt, fs, flen);
+  fmt[flen] = 0;
   const char *p = fmt, *end = fmt + flen;
   while (p < end) {
     const char *pc = (const char *)memchr(p, '%', (size_t)(end - p));
@@ -224,7 +226,7 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
     }
     if (pc > p) out.put(p, (size_t)(pc - p));
     const char *q = pc + 1;
-    while (q < end && !strchr("diouxXDOUeEfgGcsCSnp%", *q)) ++q;
+    while (q < end && !(cls[(unsigned char)*q] & PF_LETTER)) ++q;
     if (q >= end) {
       out.put(pc, (size_t)(end - pc));  // ends inside a conversion
       break;
@@ -247,10 +249,8 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
     int in_prec = 0;
     for (const char *r = pc + 1; r < q; ++r) {
       char c = *r;
-      if (!in_prec && width < 0 && strchr("-+ #0", c)) {
-        if (!strchr(flags, c) || nflags == 0) {
-          if (nflags < 5 && !memchr(flags, c, (size_t)nflags)) flags[nflags++] = c;
-        }
+      if (!in_prec && width < 0 && (cls[(unsigned char)c] & PF_FLAG)) {
+        if (nflags < 5 && !memchr(flags, c, (size_t)nflags)) flags[nflags++] = c;
       } else if (c == '.') {
         in_prec = 1;
         prec = 0;
@@ -278,15 +278,44 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
     if (letter == 'U') letter = 'u';
     Cell *a = next_arg();
     if (!a) fatal("49##insufficient arguments to printf or sprintf");
+    // %s and %d with at most '-' and a width: the text is put directly,
+    // as the library would give it
+    if (prec < 0 && (nflags == 0 || (nflags == 1 && flags[0] == '-')) &&
+        (letter == 's' || letter == 'd' || letter == 'i')) {
+      const char *t = nullptr;
+      if (letter == 's') {
+        t = cell_string(a);
+      } else if (!(a->flags & (FREAL | FSTRREAL))) {
+        t = int_to_string(cell_int(a));
+      } else {
+        double x = cell_real(a);
+        if (x != x || (x < 2147483648.0 && x > -2147483649.0)) t = int_to_string(cell_int(a));
+      }
+      if (t) {
+        size_t tl = strlen(t);
+        size_t pad = width > 0 && (size_t)width > tl ? (size_t)width - tl : 0;
+        char *at = out.room(tl + pad);
+        if (nflags) {
+          memcpy(at, t, tl);
+          memset(at + tl, ' ', pad);
+        } else {
+          memset(at, ' ', pad);
+          memcpy(at + pad, t, tl);
+        }
+        out.n += tl + pad;
+        continue;
+      }
+    }
     char conv[64];
     char *cp = conv;
     *cp++ = '%';
     for (int i = 0; i < nflags; ++i) *cp++ = flags[i];
-    if (width >= 0) cp += sprintf(cp, "%ld", width);
+    if (width >= 0) cp = put_decimal(cp, width);
     size_t w = width > 0 ? (size_t)width : 0;
     size_t pr = prec > 0 ? (size_t)prec : 0;
     size_t room;
     int n = 0;
+    char *at;
     switch (letter) {
       case 'd':
       case 'i':
@@ -301,15 +330,15 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
           // outside 32 bits: the truncated value, same flags and width
           strcpy(cp, ".0f");
           room = (w > 330 ? w : 330) + 2;
-          n = snprintf(conv_room(room), room, conv, trunc_real(x));
+          n = snprintf(at = out.room(room), room, conv, trunc_real(x));
           break;
         }
-        if (prec >= 0) cp += sprintf(cp, ".%ld", prec);
+        if (prec >= 0) *cp++ = '.', cp = put_decimal(cp, prec);
         *cp++ = 'l';
         *cp++ = letter;
         *cp = 0;
         room = (w > pr ? w : pr) + 40;
-        n = snprintf(conv_room(room), room, conv, cell_int(a));
+        n = snprintf(at = out.room(room), room, conv, cell_int(a));
         break;
       }
       case 'e':
@@ -317,13 +346,13 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
       case 'f':
       case 'g':
       case 'G': {
-        if (prec >= 0) cp += sprintf(cp, ".%ld", prec);
+        if (prec >= 0) *cp++ = '.', cp = put_decimal(cp, prec);
         *cp++ = letter;
         *cp = 0;
         double x = cell_real(a);
         size_t mag = letter == 'f' ? 330 : 40;
         room = (w > pr + mag ? w : pr + mag) + 2;
-        n = snprintf(conv_room(room), room, conv, x);
+        n = snprintf(at = out.room(room), room, conv, x);
         break;
       }
       case 'c': {
@@ -336,11 +365,11 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
           ch = (unsigned char)s[0];
         }
         room = (w > 1 ? w : 1) + 2;
-        n = snprintf(conv_room(room), room, conv, ch);
+        n = snprintf(at = out.room(room), room, conv, ch);
         break;
       }
       default: {
-        if (prec >= 0) cp += sprintf(cp, ".%ld", prec);
+        if (prec >= 0) *cp++ = '.', cp = put_decimal(cp, prec);
         *cp++ = 's';
         *cp = 0;
         char *s = cell_string(a);
@@ -348,18 +377,35 @@ char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
         if (prec >= 0 && sl > pr) sl = pr;
         room = (w > sl ? w : sl) + 2;
         // the text may hold NUL bytes only through its length
-        n = snprintf(conv_room(room), room, conv, s);
+        n = snprintf(at = out.room(room), room, conv, s);
         break;
       }
     }
-    if (n > 0) out.put(conv_buf, (size_t)n < room ? (size_t)n : room - 1);
+    if (n > 0) out.n += (size_t)n < room ? (size_t)n : room - 1;
   }
-  free(fmt);
+  if (fmt != fmtlocal) free(fmt);
+}
+
+// Formats the argument list: the first argument is the format. Writes to fp,
+// or returns an allocated string when fp is NULL.
+char *format_printf(Cell *args, FILE *fp, size_t *outlen, const char *fname) {
+  char local[1024];
+  TextBuf out{local, 0, sizeof local, local};
+  TextBuf *saved_out = pending_out;
+  FILE *saved_fp = pending_fp;
+  if (fp) {
+    pending_out = &out;
+    pending_fp = fp;
+  }
+  format_into(out, args, fname);
+  pending_out = saved_out;
+  pending_fp = saved_fp;
   *outlen = out.n;
-  if (fp) return nullptr;
-  out.buf[out.n] = 0;
-  out.buf = (char *)xrealloc(out.buf, out.n + 1);
-  return out.buf;
+  char *result = nullptr;
+  if (fp) fwrite(out.buf, 1, out.n, fp);
+  else result = xstrndup(out.buf, out.n);
+  if (out.buf != local) free(out.buf);
+  return result;
 }
 
 // ---- getline
@@ -391,12 +437,7 @@ Cell *do_getline(Cell *node) {
     }
   } else {
     size_t len = 0;
-    rc = get_record(record, &len, src ? fp : nullptr, 1);
-    if (rc == 1) {
-      record_len = len;
-      fields_split = 0;
-      if (lex_eager_split) split_record();
-    }
+    rc = get_record(nullptr, &len, src ? fp : nullptr, 1);
   }
   return new_int_const(rc);
 }
@@ -665,25 +706,50 @@ static Cell *substitute(Cell *args, Cell *node, int global) {
   const char *src;
   regex_t *re = regex_arg(v[0], &src);
   Cell *rv = arg_value(v[1]);
-  char *repl = xstrdup(cell_string(rv));
+  // the target's evaluation may change the replacement's value
+  char *rs = cell_string(rv);
+  size_t rl = strlen(rs);
+  char replbuf[256];
+  char *repl = rl < sizeof replbuf ? replbuf : (char *)xalloc(rl + 1);
+  memcpy(repl, rs, rl + 1);
   Cell *target = n == 3 ? v[2] : node_field0;
   Cell *tt = target->kind == PARAM ? target->link : target;
   if (!(tt->kind == NAME || (is_node(tt) && (tt->kind == FIELD || tt->kind == INDEX))))
     fatal("58##lvalue required in assignment");
-  Cell *cur = arg_value(target);
-  char *s = xstrdup(cell_string(cur));
-  char *result = nullptr;
+  // the target is evaluated once (its subscript or field number may have
+  // side effects); its text is read in place, nothing runs meanwhile
+  Place place = place_of(target);
+  Cell *cur = place_value(place);
+  if (cur->kind == ARRAY) fatal("3930##array \"%S\" cannot be used as a scalar", cur->name);
+  // A result up to a record's size is made in a buffer of our own (the value
+  // is copied where it goes); only a longer one takes the growing heap buffer.
+  static char fixed[RECSIZE + 2];
+  const char *text = cell_string(cur);
   int which = global ? 0 : 1;
-  int rc = m_regsubst(re, repl, s, &result, 256, &which);
-  free(s);
-  free(repl);
-  if (rc == 11) {
-    free(result);
-    nomem();
+  int rc = m_regsub(re, repl, text, fixed, sizeof fixed, &which);
+  Cell *nv;
+  if (rc == REG_ESPACE) {
+    char *result = nullptr;
+    which = global ? 0 : 1;
+    rc = m_regsubst(re, repl, text, &result, 256, &which);
+    if (rc == REG_ESPACE) {
+      free(result);
+      nomem();
+    }
+    nv = new_string_const(result, FTAKE, rc == 0 || rc == 1 ? strlen(result) : 0);
+  } else {
+    nv = new_string_const(fixed, 0, strlen(fixed));
   }
+  if (repl != replbuf) free(repl);
   if (rc != 0 && rc != 1) fatal("69##regular expression error");
-  Cell *nv = new_string_const(result, FTAKE, strlen(result));
-  assign_lvalue(target, nv);
+  // The field's value read above is not used again: it need not be kept
+  // (copied) when the record changes.
+  if (cur->flags & FBUFREF) {
+    cur->str = uninit_text;
+    cur->len = 0;
+    cur->flags = FSTR;
+  }
+  place_store(place, nv);
   return new_int_const(rc == 0 ? which : 0);
 }
 static Cell *b_sub(Cell *a, Cell *n) { return substitute(a, n, 0); }

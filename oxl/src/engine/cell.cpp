@@ -14,6 +14,7 @@ char uninit_text[1];
 int running;
 int concat_guard;
 int decimal_point = '.';
+int decimal_point_simple = 1;
 Cell *forin_cursor[10];
 int forin_depth;
 
@@ -391,10 +392,48 @@ long cell_int(Cell *c) {
   return 0;
 }
 
+// A text's value as strtod reads it. Plain decimals of at most 15
+// significant digits, without an exponent, convert in one exact division or
+// multiplication by a power of ten up to 10^22: both operands are exact, so
+// the one rounding gives the correctly rounded double, as strtod does.
+// Anything else goes to strtod.
+double text_to_real(const char *s) {
+  static const double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (!decimal_point_simple) return strtod(s, nullptr);
+  const unsigned char *p = (const unsigned char *)s;
+  while (*p == ' ' || *p == '\t') ++p;  // what strtod skips
+  bool neg = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  // digits in 32 bits while they fit (nine), then in 64
+  uint32_t m = 0;
+  uint64_t big = 0;
+  int sig = 0, scale = 0, seen = 0, point = 0;
+  for (;; ++p) {
+    unsigned d = (unsigned)*p - '0';
+    if (d > 9) {
+      if (point || *p != (unsigned char)decimal_point) break;
+      point = 1;
+      continue;
+    }
+    seen = 1;
+    scale -= point;
+    if (!sig && !d) continue;  // leading zeros
+    if (++sig <= 9) m = m * 10 + d;
+    else if (sig <= 15) big = (sig == 10 ? (uint64_t)m : big) * 10 + d;
+    else return strtod(s, nullptr);
+  }
+  if (!seen || *p == 'e' || *p == 'E' || scale < -22) return strtod(s, nullptr);
+  double x = sig <= 9 ? (double)(int32_t)m : (double)(int64_t)big;
+  if (scale) x /= tens[-scale];
+  return neg ? -x : x;
+}
+
 double cell_real(Cell *c) {
   if (c->flags & FREAL) return c->dval;
   if (c->flags & FINT) return (double)c->ival;
-  if (c->flags & FSTR) return strtod(c->str, nullptr);
+  if (c->flags & FSTR) return text_to_real(c->str);
   return 0;
 }
 
@@ -495,6 +534,15 @@ void set_int(Cell *var, long n) {
 
 void assign_cell(Cell *var, Cell *value) {
   if (var == value) return;
+  if ((value->flags & (FINT | FREAL | FSTR)) == FINT && !(var->flags & FALLOC) &&
+      var != v_RS && var != v_FS) {
+    // an integer into a variable that owns no string: the common count
+    var->flags = (uint16_t)((var->flags & (FSPECIAL | FINARRAY | FISLOCAL)) |
+                            (value->flags & ~(FSPECIAL | FINARRAY | FLOCAL | FALLOC | FBUFREF |
+                                              FNONTOK | FISLOCAL)));
+    var->ival = value->ival;
+    return;
+  }
   if ((var == v_RS || var == v_FS) && (var->flags & FSPECIAL)) {
     char *s = cell_string(value);
     size_t n = cell_strlen(value, s);
@@ -511,7 +559,14 @@ void assign_cell(Cell *var, Cell *value) {
   char *old = owned ? var->str : nullptr;
   uint16_t keep = var->flags & (FSPECIAL | FINARRAY | FISLOCAL);
   uint16_t vf = value->flags & ~(FSPECIAL | FINARRAY | FLOCAL | FALLOC | FBUFREF | FNONTOK | FISLOCAL);
-  if ((value->flags & FSTR) && value->str != uninit_text) {
+  if ((value->flags & (FSTR | FALLOC)) == (FSTR | FALLOC) && ttop && tstack[ttop - 1] == value) {
+    // The newest temporary is the value just computed for this assignment
+    // and nothing else holds it: its string moves over instead of a copy.
+    var->str = value->str;
+    var->len = value->len;
+    var->flags = (uint16_t)(vf | keep | FALLOC);
+    value->flags &= ~FALLOC;
+  } else if ((value->flags & FSTR) && value->str != uninit_text) {
     var->str = xstrndup(value->str, value->len);
     var->len = value->len;
     var->flags = (uint16_t)(vf | keep | FALLOC);
@@ -527,21 +582,26 @@ void assign_cell(Cell *var, Cell *value) {
 char *element_key(Cell *subs, const char *arrayname, unsigned depth, size_t *keylen,
                   int *allocated) {
   static char small[50];
+  if (!depth && subs && !(subs->kind == LIST && (subs->flags & FNONTOK))) {
+    // one subscript of a global array: its value first, then the name is
+    // put together at once
+    Cell *v = exprreduce(subs);
+    if (v->kind == PARAM) v = v->link;
+    if (v->kind == ARRAY) fatal("3930##array \"%S\" cannot be used as a scalar", v->name);
+    char *t = cell_string(v);
+    size_t tl = cell_strlen(v, t), an = strlen(arrayname), n = an + 1 + tl;
+    char *key = n < sizeof small ? small : (char *)xalloc(n + 1);
+    memcpy(key, arrayname, an);
+    key[an] = ']';
+    memcpy(key + an + 1, t, tl);
+    key[n] = 0;
+    *keylen = n;
+    *allocated = key != small;
+    return key;
+  }
   char local[256];
-  char *buf = local;
-  size_t cap = sizeof local, n = 0;
-  auto put = [&](const char *s, size_t k) {
-    if (n + k + 1 > cap) {
-      size_t ncap = (n + k + 1) * 2;
-      char *nb = (char *)xalloc(ncap);
-      memcpy(nb, buf, n);
-      if (buf != local) free(buf);
-      buf = nb;
-      cap = ncap;
-    }
-    memcpy(buf + n, s, k);
-    n += k;
-  };
+  TextBuf tb{local, 0, sizeof local, local};
+  auto put = [&](const char *s, size_t k) { tb.put(s, k); };
   put(arrayname, strlen(arrayname));
   if (depth) {
     char t[12];
@@ -567,6 +627,8 @@ char *element_key(Cell *subs, const char *arrayname, unsigned depth, size_t *key
     char *s = cell_string(v);
     put(s, cell_strlen(v, s));
   }
+  char *buf = tb.buf;
+  size_t n = tb.n;
   buf[n] = 0;
   *keylen = n;
   if (n < sizeof small) {
@@ -580,6 +642,19 @@ char *element_key(Cell *subs, const char *arrayname, unsigned depth, size_t *key
   char *copy = (char *)xalloc(n + 1);
   memcpy(copy, local, n + 1);
   return copy;
+}
+
+char *TextBuf::room(size_t k) {
+  if (n + k + 1 > cap) {
+    if (k > 0x3FFFFFFF || n > 0x3FFFFFFF) nomem();  // beyond any heap
+    size_t ncap = (n + k + 1) * 2;
+    char *nb = (char *)xalloc(ncap);
+    memcpy(nb, buf, n);
+    if (buf != local) free(buf);
+    buf = nb;
+    cap = ncap;
+  }
+  return buf + n;
 }
 
 void delete_array(Cell *array) {

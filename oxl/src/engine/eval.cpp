@@ -416,13 +416,9 @@ Cell *assign_lvalue(Cell *target, Cell *val) {
   }
 }
 
-// The variable an increment or compound assignment works on, evaluated once.
-struct Place {
-  Cell *var;    // variable or element; NULL for a field
-  long field;
-};
-
-static Place place_of(Cell *t) {
+// The variable an increment, a compound assignment or sub/gsub works on,
+// evaluated once.
+Place place_of(Cell *t) {
   Place p{nullptr, 0};
   if (t->kind == PARAM) t = t->link;
   if (!is_node(t)) {
@@ -436,9 +432,9 @@ static Place place_of(Cell *t) {
   return p;
 }
 
-static Cell *place_value(Place &p) { return p.var ? p.var : get_field(p.field); }
+Cell *place_value(Place &p) { return p.var ? p.var : get_field(p.field); }
 
-static Cell *place_store(Place &p, Cell *v) {
+Cell *place_store(Place &p, Cell *v) {
   if (p.var) {
     assign_cell(p.var, v);
     return p.var;

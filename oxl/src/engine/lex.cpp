@@ -17,6 +17,7 @@ int lex_begin_depth;
 int lex_call_in_begin;
 int lex_eager_split;
 int lex_environ_used;
+int lex_fields_used;
 int lex_last_token;
 unsigned lex_line;
 unsigned lex_token_line;
@@ -595,7 +596,10 @@ int next_token() {
     lex_last_token = CONCAT;
     return CONCAT;
   }
-  if (t == '$') dollar_count = 2;
+  if (t == '$') {
+    dollar_count = 2;
+    lex_fields_used = 1;
+  }
   if (t == ']' || t == CONST || t == PARAM || (t == NAME && !nameparen && !after_function))
     lex_operand_ended = 1;
   else lex_operand_ended = 0;

@@ -12,6 +12,7 @@ int report_context = 1;
 
 void report_error(int kind, const char *msg, va_list ap) {
   int saved = errno;
+  write_pending_output();
   fprintf(stderr, "%s: ", m_progname ? m_progname : "");
   if (running) {
     fprintf(stderr, m_strmsg("24##line %u ("), current_node ? current_node->line : 0u);

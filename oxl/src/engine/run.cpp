@@ -8,13 +8,18 @@
 #include <unistd.h>
 #include <zeb/msg.h>
 
-char record[RECSIZE + 1];
+// $0: the record buffer, or the line itself inside the input stream's buffer
+// (its newline overwritten with the NUL) when it could be left there.
+static char record_store[RECSIZE + 1];
+char *record = record_store;
 size_t record_len;
 int fields_split;
 int nfields;
 char *field_ptr[MAXFIELDS + 1];
 size_t field_len[MAXFIELDS + 1];
 static char *field_buf;  // RECSIZE + 2 bytes
+// The field buffer holds a copy of the record as read, not split yet.
+static int fieldbuf_holds_record;
 FILE *main_input;
 int pending_exit;
 int next_pending;
@@ -38,42 +43,215 @@ void rs_changed() {
   }
 }
 
-// 1 record, 0 end of stream, -1 read error
-static int read_line(char *buf, size_t *len, FILE *fp) {
-  int rc = m_fgets(buf, RECSIZE, fp);
-  switch (rc) {
-    case 0: {
-      size_t n = strlen(buf);
-      buf[--n] = 0;
-      *len = n;
-      return 1;
-    }
-    case 1: return ferror(fp) ? -1 : 0;
-    case 2: *len = strlen(buf); return 1;
-    case 3: fatal("3393##line too long: limit %d", RECSIZE);
-    case 4: fatal("3392##file is binary");
-    default: fatal_sys("3926##error reading file");
+// Input streams are read in binary mode, and the engine gives their bytes
+// as text mode would: CR LF is LF, a lone CR stays, ^Z bytes are dropped.
+// Records are copied out of the stream's buffer a run at a time: the bytes
+// that getc would hand out without its slow path (fp->cnt of them at
+// fp->ptr) are scanned a word at a time; the slow path (refills, pushed-back
+// bytes) gives one byte at a time, as getc does.
+
+enum { CTRLZ = 0x1A };
+
+void input_binary(FILE *fp) { m_binmode(fp, 1); }
+
+// The next byte as text mode gives it.
+static int text_getc(FILE *fp) {
+  for (;;) {
+    int c = getc(fp);
+    if (c == CTRLZ) continue;
+    if (c != '\r') return c;
+    int d = getc(fp);
+    if (d == '\n') return '\n';
+    if (d != EOF) ungetc(d, fp);
+    return '\r';
   }
 }
 
-static int read_char_sep(char *buf, size_t *len, FILE *fp) {
+static inline bool special_byte(unsigned b, unsigned sep) {
+  return b == sep || b == 0 || b == '\r' || b == CTRLZ;
+}
+
+// Copies src to dst (and to dup when given) up to the first sep, NUL, CR or
+// ^Z (not copied), at most n bytes; returns the count. Words go whole while
+// none of their bytes is below 0x1B (which those three are) or sep (a word
+// holds byte b when the word XORed with b repeated has a zero byte).
+template <bool Dup>
+static size_t copy_until(char *dst, char *dup, const unsigned char *src, size_t n, unsigned sep) {
+  typedef unsigned word __attribute__((__may_alias__));
+  const unsigned pat = sep < 0x1B ? 0 : sep * 0x01010101u;
+  size_t i = 0;
+  for (;;) {
+    for (; i + 4 <= n; i += 4) {
+      unsigned w = *(const word *)(src + i), a = w ^ pat;
+      unsigned hit = (w - 0x1B1B1B1Bu) & ~w & 0x80808080u;
+      if (pat) hit |= (a - 0x01010101u) & ~a & 0x80808080u;
+      if (hit) break;
+      *(word *)(dst + i) = w;
+      if (Dup) *(word *)(dup + i) = w;
+    }
+    // the word that stopped the scan, byte by byte
+    size_t stop = i + 4 < n ? i + 4 : n;
+    for (; i < stop; ++i) {
+      unsigned b = src[i];
+      if (special_byte(b, sep)) return i;
+      dst[i] = (char)b;
+      if (Dup) dup[i] = (char)b;
+    }
+    if (i >= n) return i;
+  }
+}
+
+// Bytes up to sep (consumed, not stored) into buf, and into dup when it is
+// given, at most max of them. Returns the count, or -1 when max bytes came
+// without sep (sep not read); *eof tells that the stream ended (or failed)
+// first. A NUL byte ends the program with 3392 when nul_binary is set.
+static long read_run(char *buf, char *dup, size_t max, FILE *fp, int sep, int nul_binary,
+                     int *eof) {
   size_t n = 0;
-  int c = EOF;
-  while (n < RECSIZE - 1 && (c = getc(fp)) != EOF && c != sep_char) buf[n++] = (char)c;
+  *eof = 0;
+  auto put = [&](int c) {
+    if (dup) dup[n] = (char)c;
+    buf[n++] = (char)c;
+  };
+  for (;;) {
+    if (fp->cnt > 0) {
+      unsigned char *p = fp->ptr;
+      size_t k = (size_t)fp->cnt;
+      if (k > max - n) k = max - n;
+      size_t c = dup ? copy_until<true>(buf + n, dup + n, p, k, (unsigned)sep)
+                     : copy_until<false>(buf + n, nullptr, p, k, (unsigned)sep);
+      n += c;
+      if (c == k) {
+        fp->ptr = p + c;
+        fp->cnt -= (int)c;
+        if (n == max) return -1;
+        continue;
+      }
+      // a separator, NUL, CR or ^Z, with n < max
+      unsigned b = p[c];
+      fp->ptr = p + c + 1;
+      fp->cnt -= (int)(c + 1);
+      if (b == CTRLZ) continue;
+      if (b == '\r') {
+        // CR LF is LF; the byte after a lone CR is read again
+        if (fp->cnt > 0) {
+          if (*fp->ptr == '\n') {
+            ++fp->ptr;
+            --fp->cnt;
+            b = '\n';
+          }
+        } else {
+          int d = getc(fp);
+          if (d == '\n') b = '\n';
+          else if (d != EOF) ungetc(d, fp);
+        }
+      }
+      if (b == (unsigned)sep) return (long)n;
+      if (b == 0 && nul_binary) fatal("3392##file is binary");
+      put((int)b);
+      continue;
+    }
+    if (n == max) return -1;
+    int c = text_getc(fp);
+    if (c == EOF) {
+      *eof = 1;
+      return (long)n;
+    }
+    if (c == sep) return (long)n;
+    if (c == 0 && nul_binary) fatal("3392##file is binary");
+    put(c);
+  }
+}
+
+// The first newline, NUL, CR or ^Z among the n bytes at src (n when none);
+// words go whole while none of their bytes is below 0x1B. With Dup the
+// bytes before it are copied to dup.
+template <bool Dup>
+static size_t scan_line(const unsigned char *src, size_t n, char *dup) {
+  typedef unsigned word __attribute__((__may_alias__));
+  size_t i = 0;
+  for (;;) {
+    for (; i + 4 <= n; i += 4) {
+      unsigned w = *(const word *)(src + i);
+      if ((w - 0x1B1B1B1Bu) & ~w & 0x80808080u) break;
+      if (Dup) *(word *)(dup + i) = w;
+    }
+    size_t stop = i + 4 < n ? i + 4 : n;
+    for (; i < stop; ++i) {
+      unsigned b = src[i];
+      if (special_byte(b, '\n')) return i;
+      if (Dup) dup[i] = (char)b;
+    }
+    if (i >= n) return i;
+  }
+}
+
+// A line that lies whole in the stream's buffer with no byte to translate is
+// left there: *line points at it and its newline becomes the NUL. Returns 0
+// (nothing consumed) when the line needs the general reader.
+static int line_in_place(FILE *fp, char *dup, char **line, size_t *len) {
+  if (fp->cnt <= 0) return 0;
+  unsigned char *p = fp->ptr;
+  size_t k = (size_t)fp->cnt;
+  if (k > RECSIZE - 1) k = RECSIZE - 1;
+  size_t c = dup ? scan_line<true>(p, k, dup) : scan_line<false>(p, k, nullptr);
+  if (c >= k || p[c] != '\n' || c > RECSIZE - 2) return 0;
+  p[c] = 0;
+  if (dup) dup[c] = 0;
+  fp->ptr = p + c + 1;
+  fp->cnt -= (int)(c + 1);
+  *line = (char *)p;
+  *len = c;
+  return 1;
+}
+
+// $0 no longer rests on fp's buffer, which is about to be refilled or freed.
+void record_leave_stream(FILE *fp) {
+  if (record == record_store || !fp->base) return;
+  if (record < (char *)fp->base || record >= (char *)fp->end) return;
+  detach_buffer_refs();
+  memmove(record_store, record, record_len + 1);
+  record = record_store;
+}
+
+// 1 record, 0 end of stream, -1 read error
+static int read_line(char *buf, char *dup, size_t *len, FILE *fp) {
+  int eof;
+  // a line and its newline fit in RECSIZE - 1 bytes
+  long n = read_run(buf, dup, RECSIZE - 2, fp, '\n', 1, &eof);
+  if (n < 0) {
+    n = RECSIZE - 2;
+    int c = text_getc(fp);
+    if (c == 0) fatal("3392##file is binary");
+    if (c != '\n' && c != EOF) fatal("3393##line too long: limit %d", RECSIZE);
+    eof = c == EOF;
+  }
+  if (eof && ferror(fp)) fatal_sys("3926##error reading file");
+  if (n == 0 && eof) return 0;
   buf[n] = 0;
-  *len = n;
-  if (c == EOF && n == 0) return ferror(fp) ? -1 : 0;
+  if (dup) dup[n] = 0;
+  *len = (size_t)n;
+  return 1;
+}
+
+static int read_char_sep(char *buf, size_t *len, FILE *fp) {
+  int eof;
+  long n = read_run(buf, nullptr, RECSIZE - 1, fp, sep_char, 0, &eof);
+  if (n < 0) n = RECSIZE - 1;  // a longer record goes on as the next one
+  if (eof && n == 0) return ferror(fp) ? -1 : 0;
+  buf[n] = 0;
+  *len = (size_t)n;
   return 1;
 }
 
 static int read_para(char *buf, size_t *len, FILE *fp) {
   int c;
-  while ((c = getc(fp)) == '\n') {
+  while ((c = text_getc(fp)) == '\n') {
   }
   size_t n = 0;
   while (c != EOF) {
     if (c == '\n') {
-      int d = getc(fp);
+      int d = text_getc(fp);
       if (d == '\n' || d == EOF) break;
       buf[n++] = '\n';
       if (n >= RECSIZE - 1) {
@@ -85,12 +263,12 @@ static int read_para(char *buf, size_t *len, FILE *fp) {
     }
     buf[n++] = (char)c;
     if (n >= RECSIZE - 1) break;
-    c = getc(fp);
+    c = text_getc(fp);
   }
   if (n && buf[n - 1] == '\n') --n;
+  if (n == 0 && c == EOF) return ferror(fp) ? -1 : 0;
   buf[n] = 0;
   *len = n;
-  if (n == 0 && c == EOF) return ferror(fp) ? -1 : 0;
   return 1;
 }
 
@@ -129,10 +307,26 @@ void fs_changed() {
   }
 }
 
+// The first c in [p, end), or NULL; fields are short, so the search runs
+// inline, a word at a time (a word holds c when the word XORed with c
+// repeated has a zero byte).
+static inline const char *find_byte(const char *p, const char *end, unsigned char c) {
+  typedef unsigned word __attribute__((__may_alias__));
+  const unsigned pat = c * 0x01010101u;
+  for (; end - p >= 4; p += 4) {
+    unsigned w = *(const word *)p ^ pat;
+    if ((w - 0x01010101u) & ~w & 0x80808080u) break;
+  }
+  for (; p < end; ++p)
+    if ((unsigned char)*p == c) return p;
+  return nullptr;
+}
+
 // Splits text into fields, handing each to store (number from 1); returns
-// the count. A separator regular expression re overrides FS.
-int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
-                    int (*store)(int n, const char *s, size_t len, void *), void *ctx) {
+// the count. A separator regular expression re overrides FS. text[len] is
+// a NUL byte.
+template <class Store>
+static int split_with(const char *text, size_t len, int mode, int ch, regex_t *re, Store store) {
   int n = 0;
   const char *p = text, *end = text + len;
   if (mode < 0) {
@@ -142,29 +336,50 @@ int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
   }
   int split_char = ch;
   if (mode == SPLIT_BLANK) {
+    // The text ends with a NUL: it stops both scans, and only at the end
+    // ends them (a NUL inside a record belongs to a field).
+    static const struct Classes {
+      unsigned char blank[256], stop[256];
+      constexpr Classes() : blank(), stop() {
+        blank[' '] = blank['\t'] = blank['\n'] = 1;
+        stop[' '] = stop['\t'] = stop['\n'] = stop[0] = 1;
+      }
+    } cls;
+    typedef unsigned word __attribute__((__may_alias__));
+    const unsigned char *q = (const unsigned char *)p, *e = (const unsigned char *)end;
     for (;;) {
-      while (p < end && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
-      if (p >= end) break;
-      const char *s = p;
-      while (p < end && *p != ' ' && *p != '\t' && *p != '\n') ++p;
-      if (store(++n, s, (size_t)(p - s), ctx)) return n;
+      while (cls.blank[*q]) ++q;
+      if (q >= e) break;
+      const unsigned char *s = q;
+      for (;;) {
+        // four bytes at a time while none is below '!' (no blank, no NUL)
+        while (e - q >= 4) {
+          unsigned w = *(const word *)q;
+          if ((w - 0x21212121u) & ~w & 0x80808080u) break;
+          q += 4;
+        }
+        while (!cls.stop[*q]) ++q;
+        if (*q || q >= e) break;
+        ++q;
+      }
+      if (store(++n, (const char *)s, (size_t)(q - s))) return n;
     }
   } else if (mode == SPLIT_CHAR) {
     if (len == 0) return 0;
     if (split_char < 0) {
       // empty FS: every character is a field
       for (; p < end; ++p)
-        if (store(++n, p, 1, ctx)) return n;
+        if (store(++n, p, 1)) return n;
       return n;
     }
     for (;;) {
       const char *s = p;
-      const char *q = (const char *)memchr(p, split_char, (size_t)(end - p));
+      const char *q = find_byte(p, end, (unsigned char)split_char);
       if (!q) {
-        store(++n, s, (size_t)(end - s), ctx);
+        store(++n, s, (size_t)(end - s));
         break;
       }
-      if (store(++n, s, (size_t)(q - s), ctx)) return n;
+      if (store(++n, s, (size_t)(q - s))) return n;
       p = q + 1;
     }
   } else {
@@ -176,7 +391,7 @@ int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
     for (;;) {
       int rc = search <= end ? regexec(re, search, 10, m, flags) : 1;
       if (rc == 1) {
-        store(++n, field, (size_t)(end - field), ctx);
+        store(++n, field, (size_t)(end - field));
         break;
       }
       if (rc != 0) {
@@ -188,24 +403,30 @@ int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
       if (me == ms) {
         // an empty match separates nothing: search again one further on
         if (ms >= end) {
-          store(++n, field, (size_t)(end - field), ctx);
+          store(++n, field, (size_t)(end - field));
           break;
         }
         search = ms + 1;
         flags = REG_NOTBOL;
         continue;
       }
-      if (store(++n, field, (size_t)(ms - field), ctx)) return n;
+      if (store(++n, field, (size_t)(ms - field))) return n;
       field = search = me;
       flags = REG_NOTBOL;
       if (me >= end) {
         // a trailing separator gives one empty last field
-        store(++n, field, 0, ctx);
+        store(++n, field, 0);
         break;
       }
     }
   }
   return n;
+}
+
+int split_text_mode(const char *text, size_t len, int mode, int ch, regex_t *re,
+                    int (*store)(int n, const char *s, size_t len, void *), void *ctx) {
+  return split_with(text, len, mode, ch, re,
+                    [&](int n, const char *s, size_t k) { return store(n, s, k, ctx); });
 }
 
 static size_t fbuf_used;
@@ -221,6 +442,15 @@ static int store_field(int n, const char *s, size_t len, void *) {
   return 0;
 }
 
+// Fields of the copy of the record in the field buffer, ended in place
+// once the whole record is split (the byte after a field is a separator).
+static int note_field(int n, const char *s, size_t len, void *) {
+  if (n > MAXFIELDS) fatal("52##Too many fields (LIMIT: %d)", MAXFIELDS);
+  field_ptr[n] = (char *)s;
+  field_len[n] = len;
+  return 0;
+}
+
 static void set_nf(long n) {
   if ((v_NF->flags & (FINT | FSTR | FREAL)) == FINT) v_NF->ival = n;
   else {
@@ -229,14 +459,27 @@ static void set_nf(long n) {
   }
 }
 
-void split_record() {
+// copied: the field buffer already holds a copy of the record.
+static void split_fields(int copied) {
   if (!field_buf) field_buf = (char *)xalloc(RECSIZE + 2);
   fbuf_used = 0;
-  int was = nfields;
-  (void)was;
-  nfields = split_text_mode(record, record_len, -1, 0, nullptr, store_field, nullptr);
+  if (splitter == SPLIT_CHAR && split_char < 0) {
+    // every character a field: each is copied apart
+    nfields = split_text_mode(record, record_len, -1, 0, nullptr, store_field, nullptr);
+  } else {
+    if (!copied) memcpy(field_buf, record, record_len + 1);
+    fbuf_used = record_len + 1;
+    nfields = split_with(field_buf, record_len, -1, 0, nullptr,
+                         [](int n, const char *s, size_t len) { return note_field(n, s, len, nullptr); });
+    for (int i = 1; i <= nfields; ++i) field_ptr[i][field_len[i]] = 0;
+  }
   fields_split = 1;
   set_nf(nfields);
+}
+
+void split_record() {
+  split_fields(fieldbuf_holds_record);
+  fieldbuf_holds_record = 0;
 }
 
 Cell *get_field(long n) {
@@ -261,8 +504,10 @@ Cell *get_field(long n) {
 
 void set_record(const char *text, size_t len) {
   if (len > RECSIZE) fatal("53##Record too long (LIMIT: %d bytes)", RECSIZE);
+  fieldbuf_holds_record = 0;
   detach_buffer_refs();
-  memmove(record, text, len);
+  memmove(record_store, text, len);
+  record = record_store;
   record[len] = 0;
   record_len = len;
   fields_split = 0;
@@ -316,6 +561,7 @@ void set_field(long n, Cell *value) {
   }
   if (copy != local) free(copy);
   // rebuild $0
+  record = record_store;
   const char *ofs = cell_string(v_OFS);
   size_t ol = cell_strlen(v_OFS, ofs);
   size_t r = 0;
@@ -386,6 +632,7 @@ FILE *next_input_file() {
     }
     // large reads: fewer system calls for big inputs
     setvbuf(fp, nullptr, _IOFBF, 65536);
+    input_binary(fp);
     set_string(v_FILENAME, fname, FTAKE, strlen(fname));
     if ((v_FNR->flags & (FINT | FSTR | FREAL)) == FINT) v_FNR->ival = 0;
     else exprreduce(node_fnr_zero);
@@ -394,6 +641,7 @@ FILE *next_input_file() {
   if (!operand_seen) {
     operand_seen = 1;
     setvbuf(stdin, nullptr, _IOFBF, 65536);
+    input_binary(stdin);
     set_string(v_FILENAME, "-", FALLOC, 1);
     if ((v_FNR->flags & (FINT | FSTR | FREAL)) == FINT) v_FNR->ival = 0;
     else exprreduce(node_fnr_zero);
@@ -412,11 +660,27 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
   } else if (fp == main_input) {
     is_main = 1;
   }
+  // When the program splits records, the line goes to the field buffer as
+  // well, which the splitter would copy it to.
+  char *dup = nullptr;
+  if (is_record) {
+    buf = record_store;
+    if ((lex_eager_split || lex_fields_used) && reader == READ_LINE) {
+      if (!field_buf) field_buf = (char *)xalloc(RECSIZE + 2);
+      dup = field_buf;
+    }
+  }
   for (;;) {
+    // $0 keeps its value when no record comes: it moves only on success
     if (is_record) detach_buffer_refs();
+    else record_leave_stream(fp);
     int rc;
+    char *line = nullptr;
     switch (reader) {
-      case READ_LINE: rc = read_line(buf, len, fp); break;
+      case READ_LINE:
+        if (is_record && line_in_place(fp, dup, &line, len)) rc = 1;
+        else rc = read_line(buf, dup, len, fp);
+        break;
       case READ_CHAR: rc = read_char_sep(buf, len, fp); break;
       default: rc = read_para(buf, len, fp); break;
     }
@@ -426,14 +690,17 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
         count_up(v_FNR, node_fnr_incr);
       }
       if (is_record) {
+        record = line ? line : record_store;
         record_len = *len;
         fields_split = 0;
+        fieldbuf_holds_record = dup != nullptr;
         if (lex_eager_split) split_record();
       }
       return 1;
     }
     if (!is_main) return rc;
     if (rc < 0) fatal_sys("3926##error reading file");
+    record_leave_stream(fp);
     if (fp != stdin) fclose(fp);
     main_input = nullptr;
     main_input = next_input_file();
@@ -463,8 +730,10 @@ void fill_environ() {
 
 static void run_pattern_actions(Cell *list) {
   if (phase == BEGIN || phase == END) {
+    record = record_store;
     record[0] = 0;
     record_len = 0;
+    fieldbuf_holds_record = 0;
   }
   while (list) {
     Cell *item = list;
@@ -534,12 +803,14 @@ void run_end_and_exit(int status) {
 
 void run_program() {
   running = 1;
+  // Output to a file or a pipe in large writes (the default buffer is 1 KB).
+  if (!isatty(fileno(stdout))) setvbuf(stdout, nullptr, _IOFBF, 65536);
   if (lex_environ_used) fill_environ();
   phase = BEGIN;
   run_pattern_actions(program_list);
   phase = 0;
   if (!items_need_input) run_end_and_exit(pending_exit);
   size_t len;
-  while (get_record(record, &len, nullptr, 1) == 1) run_pattern_actions(program_list);
+  while (get_record(nullptr, &len, nullptr, 1) == 1) run_pattern_actions(program_list);
   run_end_and_exit(pending_exit);
 }

@@ -200,6 +200,7 @@ void engine_locale_after_parse() {
   setlocale(LC_ALL, "");
   struct lconv *lc = localeconv();
   decimal_point = (lc && lc->decimal_point && lc->decimal_point[0]) ? lc->decimal_point[0] : '.';
+  decimal_point_simple = !(lc && lc->decimal_point && lc->decimal_point[0] && lc->decimal_point[1]);
 }
 
 void parse_or_die() {

@@ -177,6 +177,33 @@ int main(int argc, char **argv) {
     for (int i = 2; i < argc; ++i) printf("%s 0x%04x\n", argv[i], (unsigned)classify_text(argv[i]));
     return 0;
   }
+  if (argc >= 4 && strcmp(argv[1], "realcheck") == 0) {
+    // random plain decimals: the engine's conversion against strtod
+    unsigned long n = strtoul(argv[2], nullptr, 10), seed = strtoul(argv[3], nullptr, 10);
+    unsigned long differ = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+      char t[40];
+      size_t k = 0;
+      seed = seed * 1103515245 + 12345;
+      if (seed & 0x10000) t[k++] = '-';
+      int digits = 1 + (int)((seed >> 8) % 15), point = (int)((seed >> 20) % (digits + 3));
+      for (int d = 0; d < digits; ++d) {
+        if (d == point) t[k++] = '.';
+        seed = seed * 1103515245 + 12345;
+        t[k++] = (char)('0' + (seed >> 16) % 10);
+      }
+      t[k] = 0;
+      double a = text_to_real(t), b = strtod(t, nullptr);
+      if (memcmp(&a, &b, sizeof a) != 0 && differ++ < 10) {
+        unsigned long long x, y;
+        memcpy(&x, &a, 8);
+        memcpy(&y, &b, 8);
+        printf("%s differs: %08lx%08lx strtod %08lx%08lx\n", t, (unsigned long)(x >> 32), (unsigned long)x, (unsigned long)(y >> 32), (unsigned long)y);
+      }
+    }
+    printf("%lu of %lu differ\n", differ, n);
+    return differ != 0;
+  }
   fputs("usage: oxltest tree FILE [FUNCTION...] | oxltest classify TEXT...\n", stderr);
   return 2;
 }

@@ -21,6 +21,12 @@ UINT_PTR CALLBACK CommonDialog::Hook(HWND h, UINT msg, WPARAM, LPARAM l) {
   return TRUE;
 }
 
+bool CommonDialog::Dispatch(Event &e) {
+  if (e.kind == Event::kCommand && (e.id == IDOK || e.id == IDCANCEL)) return false;
+  if (e.kind == Event::kMessage && (e.msg == WM_INITDIALOG || e.msg == WM_CLOSE)) return false;
+  return Window::Dispatch(e);
+}
+
 void CommonDialog::BindDialog(HWND h) {
   if (hwnd_) return;
   Bind(h);

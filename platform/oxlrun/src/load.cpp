@@ -388,6 +388,7 @@ Cell *read_tree(Reader &r, int root_ctx, int fn, unsigned *count) {
     }
     int lc, rc;
     if (!rule(ctx, kind, &lc, &rc)) bad(r, at);
+    if (kind == FIELD) lex_fields_used = 1;  // the records will be split
     Cell *node = new_tree_node(kind, nullptr, nullptr);
     ++*count;
     *e.slot = node;

@@ -50,6 +50,18 @@ int other_valid;
 
 int mode_class() { return screen_mode == SM_LINE ? 0 : 1; }
 
+// Pages of the current table that may differ from the undo table: a save
+// copies only these. All are marked whenever the two tables stop being a
+// current state and its saved copy (a load, a change of mode).
+uint32_t differs[(LT_PAGES + 31) / 32];
+bool all_differ = true;
+
+inline void mark_page(const line_table *t, uint32_t pi) {
+  if (t == buf_tables[0]) differs[pi >> 5] |= 1u << (pi & 31);
+}
+
+void mark_all_pages() { all_differ = true; }
+
 // Creates a temporary file on first use.
 int temp_fd(int i) {
   if (tf[i].fd >= 0) return tf[i].fd;
@@ -246,6 +258,7 @@ void write_entries(line_table *t, uint32_t first, uint32_t n, const uint32_t *in
     page_desc *d = get_page(t->pages[pi], TF_LINES, 1);
     memcpy((uint32_t *)d->data + at, in, k * 4);
     d->flags |= PG_DIRTY;
+    mark_page(t, pi);
     in += k, first += k, n -= k;
   }
 }
@@ -366,6 +379,10 @@ size_t next_nul_or_cr(const char *p, size_t n) {
 }
 
 }  // namespace
+
+void temp_file_ends(uint32_t out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = tf[i].end;
+}
 
 void buffer_unpin_all() {
   for (int i = 0; i < npages; ++i) cache[i].flags &= ~PG_PINNED;
@@ -489,6 +506,7 @@ void set_line_entry(uint32_t n, uint32_t entry) {
   page_desc *d = get_page(t->pages[(n - 1) >> 8], TF_LINES, 1);
   ((uint32_t *)d->data)[(n - 1) & 255] = entry;
   d->flags |= PG_DIRTY;
+  mark_page(t, (n - 1) >> 8);
 }
 
 uint32_t line_offset(uint32_t n) { return line_entry(n) & 0x7FFFFFFFu; }
@@ -624,6 +642,7 @@ void clear_buffer(void) {
   for (int i = 0; i < 26; ++i) marks[i].offset = 0xFFFFFFFFu;
   undo_valid = other_valid = 0;
   undo_mode = -1;
+  mark_all_pages();
 }
 
 // ---------------------------------------------------------------- marks
@@ -705,6 +724,7 @@ void ltsave(uint32_t first) {
     int v = undo_valid;
     undo_valid = other_valid;
     other_valid = v;
+    mark_all_pages();
   }
   line_table *cur = buf_tables[0], *u = buf_tables[1];
   cur->first = first;
@@ -713,6 +733,7 @@ void ltsave(uint32_t first) {
   uint32_t tmp[256];
   for (uint32_t pi = 0; pi * 256 < cur->count; ++pi) {
     if (!cur->pages[pi]) break;
+    if (!all_differ && !(differs[pi >> 5] & (1u << (pi & 31)))) continue;
     if (!u->pages[pi]) command_error("1960##Internal error: ltsave()");
     page_desc *d = get_page(cur->pages[pi], TF_LINES, 1);
     memcpy(tmp, d->data, 1024);
@@ -722,6 +743,8 @@ void ltsave(uint32_t first) {
   }
   u->mark_offset = cur->mark_offset;
   u->mark_column = cur->mark_column;
+  memset(differs, 0, sizeof differs);
+  all_differ = false;
   memcpy(saved_marks, marks, sizeof marks);
   undo_valid = 1;
   undo_mode = mode;
@@ -739,6 +762,7 @@ int undo_swap(void) {
     undo_valid = other_valid;
     other_valid = v;
     undo_mode = mode;
+    mark_all_pages();
   }
   if (!undo_valid) command_error("1959##Nothing to undo");
   line_table *old = buf_tables[0];
@@ -775,6 +799,7 @@ uint32_t load_file(FILE *stream, int32_t after, const char *name, int quiet, int
     after = 0;
     undo_valid = other_valid = 0;
     undo_mode = -1;
+    mark_all_pages();
   }
   bool show = !quiet && !opt_quiet;
   if (show && screen_mode != SM_LINE) show_message("\"%s\"", name);

@@ -125,7 +125,8 @@ void do_newline(char *&p) {
     default_range();
     print_lines(4, p);
   } else {
-    uint32_t line = addr2 ? addr2 : 1;
+    uint32_t line = addr_count == 2 ? addr2 : addr1;
+    if (!line) line = 1;
     check_line(line);
     current_line = line;
   }

@@ -99,6 +99,7 @@ int is_command_end(int c);
 char *skip_plus_command(char *text);
 extern char *plus_text;   // the word after "+", NULL none
 void buffer_unpin_all(void);
+void temp_file_ends(uint32_t out[4]);   // the next append offset of each file
 char *skip_blanks(char *p);
 char *common_tail(char *p);
 char *check_end(char *p);
@@ -181,6 +182,7 @@ void begin_line_output(void);
 void reset_line_output(void);
 void end_screen_for_output(void);
 void draw_line(int row, int32_t line, const char *text);
+void redraw_window_at(uint32_t top);
 int display_column(const char *text, const char *end);
 void move_to_column(int column);
 int image_length(const char *text);
@@ -190,6 +192,7 @@ void delete_char(void);
 void delete_chars(int n);
 void quit_visual_mode(void);
 void held_changed(void);
+void clamp_held_cursor(void);
 extern uint32_t held_text_offset;
 extern int held_count_when_drawn;
 
@@ -218,6 +221,7 @@ extern int last_buffer_name;
 extern int change_column;
 extern int undo_column;
 extern int remembered_indent;
+extern int cut_within_line, cut_whole_lines;
 struct yank_buffer *buffer_of(int name);
 int buffer_name_of(const struct yank_buffer *b);
 uint32_t cut_range(int op, uint32_t sline, int scol, uint32_t eline, int ecol,
@@ -253,6 +257,7 @@ cursor_pair execute_buffer(key_code key, int count);
 int insert_previous(void);
 char *unescape(char *text, int escape, const char *delimiters);
 int recording_at_start(void);
+const char *recorded_text(void);
 void trim_recording(int n);
 extern int replaying;          // "." is replaying its keys
 extern int repeat_key_recorded;
@@ -262,6 +267,9 @@ extern int expansions_this_key;
 void tag_command(char *name, int force);
 void tag_init(void);
 cursor_pair tag_word_command(key_code key, int count);
+cursor_pair window_line_command(key_code key, int count);
+cursor_pair mark_command(key_code key, int count);
+cursor_pair find_command_key(key_code key, int count);
 
 // ---------------------------------------------------------------- helpers
 static inline int is_blank(int c) { return c == ' ' || c == '\t'; }

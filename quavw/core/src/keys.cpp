@@ -465,6 +465,11 @@ void reset_repeat(void) {
 
 int recording_at_start(void) { return recording && repeat_end == 0; }
 
+const char *recorded_text(void) {
+  repeat_buf[repeat_end] = 0;
+  return repeat_buf;
+}
+
 cursor_pair repeat_command(key_code key, int count) {
   (void)key;
   if (repeat_key == 0) command_error("2000##Nothing to repeat");

@@ -119,7 +119,8 @@ int display_column(const char *text, const char *end) {
 
 int line_extent(const char *text) {
   int w = 0;
-  for (const char *p = text; *p; ++p) w += char_width((unsigned char)*p, w);
+  for (const unsigned char *p = (const unsigned char *)text; *p; ++p)
+    w += (*p >= ' ' && *p < 127 && !opt_native) ? 1 : char_width(*p, w);
   int cols = COLS > 0 ? COLS : 80;
   int v = w + (opt_number ? 8 : 0) - (opt_list ? 0 : 1);
   if (v < 0) v = 0;
@@ -142,7 +143,6 @@ int waddch(WINDOW *win, chtype ch) {
   }
   int y = win->cury, x = win->curx;
   win->line[y][x] = (ch & A_CHARTEXT) | (ch & A_ATTRIBUTES) | win->attrs;
-  if (win->firstch[y] > x || win->lastch[y] < 0) win->firstch[y] = (int16_t)x;
   win->firstch[y] = 0;
   win->lastch[y] = win->maxx;
   ++win->curx;
@@ -221,7 +221,15 @@ void held_changed(void) {
   visual_state.pending = 1;
 }
 
+// The editing position within the held line's text.
+void clamp_held_cursor(void) {
+  char *t = visual_state.held_text;
+  size_t len = strlen(t);
+  if (held_cursor < t || held_cursor > t + len) held_cursor = held_cursor < t ? t : t + len;
+}
+
 int insert_char(int c) {
+  clamp_held_cursor();
   char *t = visual_state.held_text;
   int len = (int)strlen(t);
   if (len >= line_limit) {
@@ -235,6 +243,7 @@ int insert_char(int c) {
 }
 
 void delete_chars(int n) {
+  clamp_held_cursor();
   int left = (int)strlen(held_cursor);
   if (n > left) n = left;
   if (n <= 0) return;
@@ -297,6 +306,12 @@ void draw_line(int row, int32_t line, const char *text) {
   int col = 0;
   int ts = tab_stop();
   for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
+    if (*p >= ' ' && *p < 127) {
+      selection_next_cell();
+      waddch(stdscr, *p);
+      ++col;
+      continue;
+    }
     if (*p == '\t' && !opt_list) {
       int w = ts - col % ts;
       for (int i = 0; i < w; ++i) {
@@ -352,6 +367,20 @@ void redraw_window(void) {
   drawn_count = n;
   held_count_when_drawn = (int)n;
   if (visual_state.held_line == cursor) held_extent = line_extent(visual_state.held_text);
+}
+
+// The window from a given top line, the cursor left where it is.
+void redraw_window_at(uint32_t top) {
+  if (!curses_up) return;
+  if (line_count() == 0) ensure_one_line();
+  store_held_line();
+  visual_state.pending = 0;
+  uint32_t n = line_count();
+  if (top < 1) top = 1;
+  if (top > n) top = n;
+  visual_state.top_line = top;
+  lay_out(top);
+  drawn_count = n;
 }
 
 int redraw_line(int old_extent) {

@@ -13,6 +13,8 @@ int undo_column = -1;
 int remembered_indent = -1;
 int motion_kind;
 int word_motion;   // the last motion was w, W, b, B, e or E
+int cut_within_line;   // the last cut lay within one line
+int cut_whole_lines;   // the last cut took whole lines
 
 namespace {
 char work[LINE_MAX_TEXT];
@@ -153,6 +155,8 @@ uint32_t cut_range(int op, uint32_t sline, int scol, uint32_t eline, int ecol,
     ecol = (int)strlen(line_text(n));
   }
   undo_column = (!whole && sline == eline) ? scol : -1;
+  cut_within_line = 0;
+  cut_whole_lines = whole;
   uint32_t lines = eline - sline + 1;
   uint32_t cursor = sline;
   if (whole) {
@@ -206,6 +210,7 @@ uint32_t cut_range(int op, uint32_t sline, int scol, uint32_t eline, int ecol,
     }
     held_cursor = t + scol;
     lines = 1;
+    cut_within_line = 1;
   } else {
     struct yank_buffer *b = buffer ? buffer : multi_line_buffer(0, &name);
     b = start_buffer(b, name ? name : '1');
@@ -251,7 +256,9 @@ uint32_t cut_range(int op, uint32_t sline, int scol, uint32_t eline, int ecol,
     set_busy(0);
   }
   report_count(op, lines);
-  if (screen_mode != SM_LINE && curses_up) redraw_window();
+  // Within a line only the held line is drawn again (by the visual loop),
+  // and a change draws over the old text while it is typed.
+  if (screen_mode != SM_LINE && curses_up && !cut_within_line) redraw_window();
   return cursor;
 }
 

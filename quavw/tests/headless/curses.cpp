@@ -38,13 +38,38 @@ WINDOW *make_window(int rows, int cols) {
   return w;
 }
 
-void to_grid(WINDOW *w) {
-  for (int r = 0; r <= w->maxy && r < term_rows; ++r)
-    for (int c = 0; c <= w->maxx && c < term_cols; ++c) {
-      chtype ch = w->line[r][c] & A_CHARTEXT;
+// The virtual screen: what refreshes of windows have left to show, and
+// which of its rows the grid does not show yet.
+chtype *virt;
+bool *virt_changed;
+bool all_changed = true;
+int virt_row, virt_col;
+
+void to_virtual(WINDOW *w) {
+  for (int r = 0; r <= w->maxy && w->begy + r < LINES; ++r) {
+    if (w->lastch[r] < 0) continue;
+    int y = w->begy + r;
+    for (int c = w->firstch[r]; c <= w->lastch[r] && c <= w->maxx && w->begx + c < COLS; ++c)
+      virt[(size_t)y * COLS + w->begx + c] = w->line[r][c];
+    virt_changed[y] = true;
+    w->firstch[r] = (int16_t)(w->maxx + 1);
+    w->lastch[r] = -1;
+  }
+  virt_row = w->begy + w->cury;
+  virt_col = w->begx + w->curx;
+}
+
+void to_grid() {
+  for (int r = 0; r < LINES && r < term_rows; ++r) {
+    if (!all_changed && !virt_changed[r]) continue;
+    virt_changed[r] = false;
+    for (int c = 0; c < COLS && c < term_cols; ++c) {
+      chtype ch = virt[(size_t)r * COLS + c] & A_CHARTEXT;
       term_grid[(size_t)r * term_cols + c] = (unsigned char)(ch ? ch : ' ');
     }
-  term_move(w->cury, w->curx);
+  }
+  all_changed = false;
+  term_move(virt_row, virt_col);
 }
 
 void minimize(int sig) { minimize_main_window(sig); }
@@ -56,7 +81,11 @@ WINDOW *initscr(void) {
   COLS = term_cols;
   stdscr = make_window(LINES, COLS);
   curscr = make_window(LINES, COLS);
-  if (!stdscr || !curscr) {
+  virt = (chtype *)malloc((size_t)LINES * COLS * sizeof(chtype));
+  virt_changed = (bool *)calloc((size_t)LINES, sizeof(bool));
+  if (virt)
+    for (int i = 0; i < LINES * COLS; ++i) virt[i] = ' ';
+  if (!stdscr || !curscr || !virt || !virt_changed) {
     fputs(resolve_text("3139##Failed to allocate required memory.\n"), stderr);
     exit(1);
   }
@@ -147,6 +176,8 @@ int wdelch(WINDOW *win) {
   chtype *row = win->line[win->cury];
   for (int x = win->curx; x < win->maxx; ++x) row[x] = row[x + 1];
   row[win->maxx] = win->bkgd;
+  win->firstch[win->cury] = 0;
+  win->lastch[win->cury] = win->maxx;
   return OK;
 }
 
@@ -154,25 +185,30 @@ int winsch(WINDOW *win, chtype ch) {
   chtype *row = win->line[win->cury];
   for (int x = win->maxx; x > win->curx; --x) row[x] = row[x - 1];
   row[win->curx] = ch | win->attrs;
+  win->firstch[win->cury] = 0;
+  win->lastch[win->cury] = win->maxx;
   return OK;
 }
 
 int wnoutrefresh(WINDOW *win) {
-  (void)win;
+  if (win != curscr) to_virtual(win);
   return OK;
 }
 
 int doupdate(void) {
   if (ended == 1) {
+    // Line output may have written over the screen: all of it again.
     ended = 0;
+    all_changed = true;
     term_set_mode(&prog_mode);
   }
-  to_grid(stdscr);
+  to_grid();
   return OK;
 }
 
 int wrefresh(WINDOW *win) {
-  (void)win;
+  if (win == curscr) all_changed = true;
+  wnoutrefresh(win);
   return doupdate();
 }
 

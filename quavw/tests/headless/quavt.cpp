@@ -159,6 +159,13 @@ char *prompt_line(int prompt) {
     if (n >= 127) break;
   }
   log_event("prompt %c", prompt);
+  // The line is typed into the front end's own field, not the console.
+  struct term_settings keep = term_mode, quiet = {false, false, true, false};
+  term_set_mode(&quiet);
+  struct restore {
+    struct term_settings m;
+    ~restore() { term_set_mode(&m); }
+  } back{keep};
   for (;;) {
     key_code k = term_read_key();
     if (k < 0) return 0;
@@ -211,7 +218,7 @@ cursor_pair stop_command(key_code, int) {
 void minimize_main_window(int) { log_event("minimize"); }
 int pump_messages(void) { return 0; }
 
-void set_caret_size(int percent) { log_event("caret %d", percent); }
+void set_caret_size(int percent) { log_event("caret %d input %d", percent, input_mode); }
 
 void init_shell_option(void) {
   const char *s = getenv("SHELL");
@@ -314,6 +321,9 @@ void selection_end_line(void) {}
 void clear_selection(key_code) {}
 
 void destroy_editor_windows(void) {
+  uint32_t ends[4];
+  temp_file_ends(ends);
+  log_event("temporary files: text %u, lines %u, yank %u", ends[0], ends[1], ends[2]);
   if (log_file) {
     fclose(log_file);
     log_file = 0;

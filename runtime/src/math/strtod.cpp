@@ -35,6 +35,22 @@ const long double EXACT10[28] = {
 __attribute__((noinline)) void scale(unsigned long long digits, int k, double *out) {
   unsigned short cw, wide;
   __asm__ volatile("fnstcw %0" : "=m"(cw) : : "memory");
+  // Up to 2^53 and 10^22 both operands are exact doubles: one operation at
+  // 53 bits rounds once, to the nearest double. (In the wide precision below
+  // the quotient would be rounded twice, to 64 bits and then to 53, which
+  // misses by one unit for about one plain decimal in 20,000.)
+  static const double TEN[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (digits < (1ULL << 53) && k >= -22 && k <= 22) {
+    unsigned short narrow = (unsigned short)((cw & ~0x300) | 0x200);
+    __asm__ volatile("fldcw %0" : : "m"(narrow) : "memory");
+    volatile double d = (double)digits;
+    volatile double r = k > 0 ? d / TEN[k] : d * TEN[-k];
+    *out = r;
+    __asm__ volatile("fldcw %0" : : "m"(cw) : "memory");
+    return;
+  }
   wide = (unsigned short)(cw | 0x300);
   __asm__ volatile("fldcw %0" : : "m"(wide) : "memory");
   long double v = (long double)digits;

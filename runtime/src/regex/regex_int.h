@@ -69,6 +69,10 @@ inline void setbit(unsigned char *map, unsigned c) { map[c >> 3] |= (unsigned ch
 int execAt(const regex_t *preg, const char *base, const char *string, size_t nmatch,
            regmatch_t *pmatch, int eflags);
 
+// The work after which regexec begins to remember the states it explored
+// (the tests lower it to check that remembering changes no result).
+extern unsigned long memo_after;
+
 // Locale character classes and case pairs.
 bool isword(unsigned c);
 bool isletter(unsigned c);

@@ -1,6 +1,16 @@
 // regexec: runs the node program with a backtracking matcher and reports the
 // leftmost match, the longest one at that position.
 //
+// A call that has done a good deal of work starts to remember the states it
+// has explored: the branch points (alternatives, loops and the places after
+// a single-character loop) with the position and the state of the counted
+// loops. Exploring a state explores everything that can follow it, so a
+// state met again can only end as it did before (without a better match:
+// none was found from it, or the longer ones were recorded already) and is
+// not explored again; that keeps polynomial what would be exponential, and
+// work done for one start position serves the next. One budget of work per
+// call bounds the rest.
+//
 // The backtrack stack holds pairs (word, position). A word that is a node
 // pointer (low bits 0) is a point to resume at; when that node is the
 // counter of a single-character loop, resuming gives back one character of
@@ -88,7 +98,185 @@ bool prescan(const char *s, const char *must) {
   return false;
 }
 
-int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *best) {
+// Work done before the call begins to remember states; the work one call may
+// do: BUDGET, and when that is reached, as much again as PER_BYTE for each
+// byte of the string (a long string takes long even for a plain pattern).
+constexpr unsigned long MEMO_AFTER = 200000;
+constexpr unsigned long BUDGET = 40000000;
+constexpr unsigned long PER_BYTE = 256;
+
+// Whether the item of a single-character loop takes ch.
+inline bool takes(const Node *item, uchar ch, bool newline) {
+  if (item->kind == ANY) return ch && !(newline && ch == '\n');
+  return matchOne(item, ch);
+}
+
+// The states explored so far. A state is a branch point (a node), a
+// position, and the counts of the counted loops (each cut to what the loop
+// can still tell apart) with whether each loop's current iteration is empty
+// so far. Without counted loops the states are bits of one bitmap per
+// branch point; with them, entries of a hash set of bounded size (once it is
+// full, new states are explored without being remembered).
+struct Memo {
+  const char *str;
+  size_t len;                 // positions 0..len
+  struct Slot {
+    const Node *n;
+    unsigned id;
+  };
+  Slot *map = nullptr;        // node -> branch point id
+  unsigned mapmask = 0;
+  unsigned npoints = 0;
+  struct Loop {
+    const Node *cnt, *guard;
+  };
+  Loop *loops = nullptr;
+  unsigned nloops = 0;
+  unsigned *bits = nullptr;   // without counted loops
+  unsigned words = 0;         // per branch point
+  struct Entry {
+    unsigned long long key;
+    unsigned pos;
+    unsigned id;              // id + 1; 0: empty
+  };
+  Entry *set = nullptr;       // with counted loops
+  unsigned setmask = 0, used = 0;
+
+  void release() {
+    free(map);
+    free(loops);
+    free(bits);
+    free(set);
+  }
+
+  bool plain() const { return nloops == 0; }
+
+  unsigned idof(const Node *n) const {
+    unsigned h = ((unsigned)(uintptr_t)n >> 2) * 0x9e3779b1u;
+    for (unsigned i = h & mapmask;; i = (i + 1) & mapmask)
+      if (map[i].n == n) return map[i].id;
+  }
+
+  unsigned long long loopkey(const char *p) const {
+    unsigned long long k = 0;
+    for (unsigned i = 0; i < nloops; ++i) {
+      uintptr_t cv = loops[i].cnt->value;
+      unsigned c = ccount(cv), mn = cmin(cv);
+      if (cunbounded(cv)) {
+        unsigned top = mn > 1 ? mn : 1;
+        if (c > top) c = top;
+      }
+      unsigned part = c << 1 | (loops[i].guard->value == (uintptr_t)p);
+      k = nloops <= 7 ? k << 9 | part : (k ^ part) * 0x100000001b3ull;
+    }
+    return k;
+  }
+
+  // Whether the state was explored before; marks it when not.
+  bool seen(const Node *n, const char *p, bool mark = true) {
+    unsigned id = idof(n), pos = (unsigned)(p - str);
+    if (bits) {
+      unsigned *w = bits + (size_t)id * words + (pos >> 5);
+      unsigned b = 1u << (pos & 31);
+      if (*w & b) return true;
+      if (mark) *w |= b;
+      return false;
+    }
+    unsigned long long key = loopkey(p);
+    unsigned h = (unsigned)((key * 0x9e3779b97f4a7c15ull) >> 32) ^ (pos * 0x85ebca6bu) ^ (id * 0xc2b2ae35u);
+    for (unsigned i = h & setmask;; i = (i + 1) & setmask) {
+      Entry &x = set[i];
+      if (x.id == 0) {
+        // Three quarters full: explore on without remembering.
+        if (mark && used < setmask / 4 * 3) {
+          x.key = key;
+          x.pos = pos;
+          x.id = id + 1;
+          ++used;
+        }
+        return false;
+      }
+      if (x.id == id + 1 && x.pos == pos && x.key == key) return true;
+    }
+  }
+
+  // The lowest position from p on at which n was entered (bitmaps only), or
+  // NULL.
+  const char *next_seen(const Node *n, const char *p) const {
+    unsigned pos = (unsigned)(p - str);
+    if (pos > len) return nullptr;
+    const unsigned *row = bits + (size_t)idof(n) * words;
+    unsigned w = pos >> 5;
+    unsigned m = row[w] & (~0u << (pos & 31));
+    while (!m && ++w < words) m = row[w];
+    return m ? str + ((w << 5) | (unsigned)__builtin_ctz(m)) : nullptr;
+  }
+
+  // Sets the memo up for the program; false when it cannot serve (a
+  // back-reference makes the sub-matches part of the state) or memory runs
+  // short.
+  bool build(const regex_t *preg, const char *string) {
+    str = string;
+    len = strlen(string);
+    unsigned nodes = 0;
+    for (Block *b = (Block *)preg->blocks; b; b = b->next)
+      for (Node &x : b->node) {
+        if (x.kind == BACKREF) return false;
+        if (x.kind == ALT || x.kind == LSIMPLE || x.kind == LCOUNT || x.kind == LSTART || x.kind == LBACK) ++nodes;
+        if (x.kind == LSTART) ++nloops;
+      }
+    unsigned size = 16;
+    while (size < 2 * nodes) size <<= 1;
+    map = (Slot *)calloc(size, sizeof *map);
+    loops = (Loop *)malloc((nloops ? nloops : 1) * sizeof *loops);
+    if (!map || !loops) return false;
+    mapmask = size - 1;
+    unsigned l = 0;
+    for (Block *b = (Block *)preg->blocks; b; b = b->next)
+      for (Node &x : b->node) {
+        if (x.kind == LSTART) loops[l++] = {(const Node *)x.value, x.next};
+        if (!(x.kind == ALT || x.kind == LSIMPLE || x.kind == LCOUNT || x.kind == LSTART || x.kind == LBACK))
+          continue;
+        unsigned h = ((unsigned)(uintptr_t)&x >> 2) * 0x9e3779b1u;
+        unsigned i = h & mapmask;
+        while (map[i].n) i = (i + 1) & mapmask;
+        map[i] = {&x, npoints++};
+      }
+    if (plain()) {
+      words = (unsigned)((len + 1 + 31) / 32);
+      if ((unsigned long long)npoints * words > (1u << 20)) return false;   // 4 MB at most
+      size_t n = (size_t)npoints * words;
+      bits = (unsigned *)calloc(n ? n : 1, sizeof *bits);
+      return bits != nullptr;
+    }
+    unsigned entries = 1u << 16;
+    set = (Entry *)calloc(entries, sizeof *set);
+    setmask = entries - 1;
+    return set != nullptr;
+  }
+};
+
+// Makes the memo for the call; NULL when it cannot serve.
+Memo *start_memo(Memo *&owned, const regex_t *preg, const char *str) {
+  Memo *m = (Memo *)malloc(sizeof(Memo));
+  if (!m) return nullptr;
+  *m = Memo();
+  owned = m;
+  return m->build(preg, str) ? m : nullptr;
+}
+
+// Raises the budget once by PER_BYTE for each byte of the string: false when
+// that was done already (or the string is too long to count on).
+bool extend(unsigned long &budget, bool &extended, const char *str) {
+  if (extended) return false;
+  extended = true;
+  size_t len = strlen(str);
+  unsigned long more = len < (~0ul - budget) / PER_BYTE ? (unsigned long)len * PER_BYTE : ~0ul - budget;
+  budget += more;
+  return more > 0;
+}
+
+int run(Exec &e, const regex_t *preg, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *best) {
   Pair *bt = e.bt;
   int btp = 0;
   LoopRec *ls = e.ls;
@@ -98,15 +286,28 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
   const char *const str = e.string;
   const char *const base = e.base;
   bool haveBest = false;
-  // Backtracking is bounded, so that an expression with exponentially many
-  // ways to match fails with REG_STACK instead of running for hours; each new
-  // start position adds to the budget, a character given back by a
-  // single-character loop costs a 32nd of a step and every node run forward
-  // a 64th (a long pattern re-run after each backtrack is work too).
-  unsigned long budget = 1ul << 24;
-  unsigned giveBacks = 0, steps = 0;
+  unsigned long work = 0;   // nodes run forward, resume points taken, characters given back
+  unsigned long budget = BUDGET;
+  bool extended = false;
+  // The memo, made when the work reaches memo_after and given back when the
+  // call returns.
+  struct Owner {
+    Memo *m = nullptr;
+    ~Owner() {
+      if (m) {
+        m->release();
+        free(m);
+      }
+    }
+  } owner;
+  Memo *memo = nullptr;
+  bool triedmemo = false;
+  // The next amount of work at which the memo starts or the budget is
+  // looked at.
+  unsigned long checkpoint = rx::memo_after < budget ? rx::memo_after : budget;
   long bestLen = 0;
   const bool quick = nmatch == 0;
+  int alts = 0;             // resume points on the stack, the failure marker included
 
 #define PUSH(word, pos)                          \
   do {                                           \
@@ -115,6 +316,24 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
     bt[btp].s = (pos);                           \
     btp++;                                       \
   } while (0)
+// A resume point: a node to go on at.
+#define PUSHNODE(node, pos)                      \
+  do {                                           \
+    PUSH(node, pos);                             \
+    alts++;                                      \
+  } while (0)
+#define CHECKPOINT()                                               \
+  do {                                                             \
+    if (!triedmemo && work >= rx::memo_after) {                    \
+      triedmemo = true;                                            \
+      memo = start_memo(owner.m, preg, str);                       \
+    }                                                              \
+    if (work > budget && !extend(budget, extended, str)) return REG_STACK; \
+    checkpoint = !triedmemo && rx::memo_after < budget ? rx::memo_after : budget + 1; \
+  } while (0)
+// A state explored before ends as it did then: back to the latest resume
+// point (unless it is the last way left, whose match the report may take).
+#define SEEN(node, pos) (memo && memo->seen((node), (pos)) && alts > 1)
 #define SAVELOOP(c, g)                           \
   do {                                           \
     if (lsp >= NLOOPS) return REG_STACK;         \
@@ -126,11 +345,11 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
     PUSH(T_LOOP, nullptr);                       \
   } while (0)
 
-  PUSH(&failNode, nullptr);
+  PUSHNODE(&failNode, nullptr);
   Node *n = start;
   const char *p = str;
   for (;;) {
-    if ((++steps & 63) == 0 && --budget == 0) return REG_STACK;
+    if (++work >= checkpoint) CHECKPOINT();
     switch (n->kind) {
       case CHAR:
         if ((uchar)*p != n->value) goto fail;
@@ -182,7 +401,8 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
         n = n->next;
         continue;
       case ALT:
-        PUSH(n->next, p);
+        if (SEEN(n, p)) goto fail;
+        PUSHNODE(n->next, p);
         n = (Node *)n->value;
         continue;
       case NOALT:
@@ -242,58 +462,84 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
           while (*p && !bit(set, (uchar)*p)) p++;
           if (!*p) goto fail;
         }
-        if (*p) PUSH(n, p + 1);
+        if (*p) PUSHNODE(n, p + 1);
         n = n->next;
         continue;
       case SEARCHC: {
         const char *q = strchr(p, (int)n->value);
         if (!q) goto fail;
         p = q;
-        if (*p) PUSH(n, p + 1);
+        if (*p) PUSHNODE(n, p + 1);
         n = n->next;
         continue;
       }
       case SEARCHL: {
         const char *q = strchr(p, '\n');
-        if (q) PUSH(n, q + 1);
+        if (q) PUSHNODE(n, q + 1);
         n = n->next;
         continue;
       }
       case LSIMPLE: {
         Node *cnt = n->next;
         const Node *item = (const Node *)n->value;
+        if (SEEN(n, p)) goto fail;
         uintptr_t cv = cnt->value;
         unsigned mn = cmin(cv);
         unsigned long limit = cunbounded(cv) ? ~0ul : cmax(cv);
+        // Without counted loops, what a loop can reach depends on where it
+        // starts alone. Entered one character after a place where it was
+        // entered before and took that character, it reaches nothing new
+        // (unless a bound cut it short then).
+        bool chain = memo && memo->plain() && alts > 1;
+        bool later = chain && p > str && takes(item, (uchar)p[-1], e.newline) && memo->seen(n, p - 1, false);
+        if (later && limit == ~0ul) goto fail;
+        // Entered before a place where it was entered before, and taking
+        // every character up to it, it reaches anew only the places before
+        // that entry's own first one.
+        const char *ahead = chain && !later ? memo->next_seen(n, p + 1) : nullptr;
+        unsigned long stop = limit;
+        if (ahead && (unsigned long)(ahead - p) + mn < stop) stop = (unsigned long)(ahead - p) + mn;
         const uchar *q = (const uchar *)p;
         unsigned long k = 0;
         switch (item->kind) {
           case CHAR: {
             uchar ch = item->value;
-            while (k < limit && *q == ch) q++, k++;
+            while (k < stop && *q == ch) q++, k++;
             break;
           }
           case ANY:
             if (e.newline)
-              while (k < limit && *q && *q != '\n') q++, k++;
+              while (k < stop && *q && *q != '\n') q++, k++;
             else
-              while (k < limit && *q) q++, k++;
+              while (k < stop && *q) q++, k++;
             break;
           default:
-            while (k < limit && matchOne(item, *q)) q++, k++;
+            while (k < stop && matchOne(item, *q)) q++, k++;
             break;
         }
+        if (later && k < limit) goto fail;
+        if (ahead && k >= (unsigned long)(ahead - p)) {
+          unsigned long top = (unsigned long)(ahead - p) + mn;   // reached from the entry ahead
+          if (top == 0 || top - 1 < mn) goto fail;
+          if (k > top - 1) {
+            k = top - 1;
+            q = (const uchar *)p + k;
+          }
+        }
+        work += k;
         if (k < mn) goto fail;
         if (k > mn) {
           // the loop's counter node marks the point that gives back
           PUSH(T_MINPOS, p + mn);
-          PUSH(cnt, (const char *)q);
+          PUSHNODE(cnt, (const char *)q);
         }
         p = (const char *)q;
+        if (SEEN(cnt, p)) goto fail;
         n = cnt->next;
         continue;
       }
       case LSTART: {
+        if (SEEN(n, p)) goto fail;
         Node *cnt = (Node *)n->value;
         Node *g = n->next;
         uintptr_t cv = cnt->value;
@@ -304,11 +550,12 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
           n = cnt->next;
           continue;
         }
-        if (cmin(cv) == 0) PUSH(cnt->next, p);
+        if (cmin(cv) == 0) PUSHNODE(cnt->next, p);
         n = g->next;
         continue;
       }
       case LBACK: {
+        if (SEEN(n, p)) goto fail;
         Node *g = (Node *)n->value;
         Node *cnt = n->next;
         uintptr_t cv = cnt->value;
@@ -323,7 +570,7 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
           n = cnt->next;
           continue;
         }
-        if (count >= mn) PUSH(cnt->next, p);
+        if (count >= mn) PUSHNODE(cnt->next, p);
         n = g->next;
         continue;
       }
@@ -378,6 +625,8 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
       }
       n = (Node *)top.w;
       p = top.s;
+      --alts;
+      if (++work >= checkpoint) CHECKPOINT();
       if (n == &failNode) {
         if (haveBest) {
           report(pmatch, nmatch, best, ntab, str);
@@ -390,13 +639,9 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
           report(pmatch, nmatch, best, ntab, str);
           return 0;
         }
-        if (budget < ~0ul - 256) budget += 256;  // (a very long string must not wrap it)
-      } else if (n->kind != LCOUNT) {
-        if (--budget == 0) return REG_STACK;
-      } else {
+      } else if (n->kind == LCOUNT) {
         // give the loop back one character; when what follows the loop is a
         // literal, straight back to the last place where it could begin
-        if ((++giveBacks & 31) == 0 && --budget == 0) return REG_STACK;
         const char *minpos = bt[btp - 1].s;
         Node *after = n->next;
         int lit = after->kind == CHAR ? (int)after->value
@@ -404,22 +649,30 @@ int run(Exec &e, Node *start, size_t nmatch, regmatch_t *pmatch, regmatch_t *bes
         p--;
         if (lit >= 0)
           while (p > minpos && (uchar)*p != lit) p--;
-        if (p > minpos)
+        if (p > minpos) {
           bt[btp++].s = p;
-        else
+          ++alts;
+        } else {
           btp--;
+        }
         if (lit >= 0 && (uchar)*p != lit) continue;
+        if (SEEN(n, p)) continue;
         n = after;
       }
       break;
     }
   }
 #undef PUSH
+#undef PUSHNODE
 #undef SAVELOOP
+#undef SEEN
+#undef CHECKPOINT
 }
 }  // namespace
 
 namespace rx {
+unsigned long memo_after = MEMO_AFTER;
+
 // regexec on the text at string, which continues text beginning at base: the
 // characters before string count for word boundaries and, with REG_NEWLINE,
 // for line starts. Offsets are from string.
@@ -466,7 +719,7 @@ int execAt(const regex_t *preg, const char *base, const char *string, size_t nma
     e.bt = (Pair *)malloc(NPAIRS * sizeof(Pair));
     e.ls = (LoopRec *)malloc(NLOOPS * sizeof(LoopRec));
   }
-  int r = e.bt && e.ls ? run(e, (Node *)preg->start, nmatch, pmatch, best) : REG_ESPACE;
+  int r = e.bt && e.ls ? run(e, preg, (Node *)preg->start, nmatch, pmatch, best) : REG_ESPACE;
   if (shared) {
     __atomic_store_n(&stacksBusy, 0, __ATOMIC_RELEASE);
   } else {

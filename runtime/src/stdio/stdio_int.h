@@ -60,7 +60,16 @@ inline unsigned slotbit(FILE *fp) {
 inline int readcount(FILE *fp) {
   unsigned char *p = fp->ptr, *e = fp->mark;
   if (fp->flags & M_FTEXT) {
+    // A word at a time while none of its bytes is CR or ^Z (a word holds
+    // byte b when the word XORed with b repeated has a zero byte).
+    typedef unsigned word __attribute__((__may_alias__));
     unsigned char *q = p;
+    for (; q < e && ((unsigned)q & 3); ++q)
+      if (*q == '\r' || *q == CTRLZ) return (int)(q - p);
+    for (; e - q >= 4; q += 4) {
+      unsigned w = *(const word *)q, a = w ^ 0x0d0d0d0du, b = w ^ 0x1a1a1a1au;
+      if (((a - 0x01010101u) & ~a & 0x80808080u) | ((b - 0x01010101u) & ~b & 0x80808080u)) break;
+    }
     while (q < e && *q != '\r' && *q != CTRLZ) ++q;
     return (int)(q - p);
   }

@@ -50,9 +50,12 @@ void *memmove(void *d, const void *s, size_t n) {
   return d;
 }
 
-// -1, 0 or 1, bytes compared unsigned.
+// -1, 0 or 1, bytes compared unsigned. Equal words are passed four bytes at
+// a time; the first word that differs is compared byte by byte.
 int memcmp(const void *a, const void *b, size_t n) {
   const unsigned char *p = (const unsigned char *)a, *q = (const unsigned char *)b;
+  for (; n >= 4 && *(const word *)p == *(const word *)q; n -= 4, p += 4, q += 4) {
+  }
   for (; n; --n, ++p, ++q)
     if (*p != *q) return *p < *q ? -1 : 1;
   return 0;

@@ -80,8 +80,15 @@ int main() {
   CHECK((char *)malloc(880) == t + 112);
   (void)tguard;
   // A moved block keeps its bytes.
+  // m1 needs a neighbour in use; where the heap's holes put m2 elsewhere,
+  // try again until the two lie side by side.
   char *m1 = (char *)malloc(24);
   char *m2 = (char *)malloc(8);
+  for (int tries = 0; m2 != m1 + 32 && tries < 64; ++tries) {
+    m1 = (char *)malloc(24);
+    m2 = (char *)malloc(8);
+  }
+  CHECK(m2 == m1 + 32);
   strcpy(m1, "keep these bytes");
   char *m3 = (char *)realloc(m1, 3000);
   CHECK(m3 != 0 && m3 != m1);

@@ -346,6 +346,13 @@ void strtodTable() {
   NEAR(strtod("1.7976931348623157e308", nullptr), 1.7976931348623157e308, 16);
   NEAR(strtod("2.2250738585072014e-308", nullptr), 2.2250738585072014e-308, 8);
   NEAR(strtod("123456789012345678901234567890", nullptr), 1.2345678901234568e29, 4);
+  // plain decimals rounded once (twice, in 64 then 53 bits, they missed by
+  // one unit); the wanted values are the correctly rounded doubles
+  EXACT(strtod("-21.130884", nullptr), -21.130884);
+  EXACT(strtod("7.7680091", nullptr), 7.7680091);
+  EXACT(strtod("-.4169160009", nullptr), -.4169160009);
+  EXACT(strtod("-2.4729352", nullptr), -2.4729352);
+  EXACT(strtod("18794.50070839", nullptr), 18794.50070839);
   EXACT(atof("2.5"), 2.5);
   EXACT(atof("-.25e1"), -2.5);
   // long runs of digits: those past the significant ones only move the scale

@@ -12,6 +12,7 @@
 #include <zeb/path.h>
 #include <zeb/proc.h>
 #include <zeb/win32.h>
+#include "pipechild.h"
 
 static char dir[MAX_PATH];        // this test's directory (the probes are here)
 static char bindir[MAX_PATH];     // the suite's programs
@@ -98,23 +99,10 @@ int main() {
       strcat(cmd, " ");
       cmd[strlen(cmd) + m_quotearg(cmd + strlen(cmd), words[i])] = 0;
     }
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE r, w;
-    CHECK(CreatePipe(&r, &w, &sa, 0));
-    SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = w;
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi;
-    CHECK(CreateProcessA(zebargs, cmd, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(w);
-    DWORD n = 0, got;
-    while (n < sizeof out - 1 && ReadFile(r, out + n, sizeof out - 1 - n, &got, nullptr) && got) n += got;
-    out[n] = 0;
-    CloseHandle(r);
+    HANDLE r;
+    CHECK(pipechild::start(zebargs, cmd, nullptr, 0, &pi, &r));
+    pipechild::drain(r, out, sizeof out);
     WaitForSingleObject(pi.hProcess, INFINITE);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);

@@ -1,6 +1,7 @@
 // Regular expressions: compile errors, matches with their sub-match offsets,
 // execution flags, the stack limits and regerror's texts.
 #include <regex.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <zeb/regex.h>
@@ -424,13 +425,45 @@ void stackLimits() {
   CHECK_EQ_INT(m[0].rm_so, 0);
   CHECK_EQ_INT(m[0].rm_eo, 39998);
   regfree(&re);
-  // exponentially many ways to fail: bounded work, then 18
+  // exponentially many ways to fail, and more states than the budget allows
+  // on a long subject: bounded work, then 18
   CHECK_EQ_INT(regcomp(&re, "(.*)*x", REG_EXTENDED), 0);
   CHECK_EQ_INT(regexec(&re, big + 30000, 1, m, M_REG_NOSCAN), REG_STACK);
   CHECK_EQ_INT(regexec(&re, "abcx", 1, m, 0), 0);
   CHECK_EQ_INT(m[0].rm_eo, 4);
   regfree(&re);
-  // a long stretch of pattern re-run after every backtrack counts as work
+  // patterns whose plain backtracking takes minutes: the answer, with its
+  // sub-matches, after exploring each state once
+  {
+    static char b6000[6002], b1200[1202], b4000[4002];
+    b6000[0] = b1200[0] = b4000[0] = 'b';
+    memset(b6000 + 1, 'a', 6000);
+    memset(b1200 + 1, 'a', 1200);
+    memset(b4000 + 1, 'a', 4000);
+    struct Hostile { const char *pat; int cflags; const char *subj; int result; const char *subs; };
+    static const Hostile hostile[] = {
+      {"a.*.*b", 0, b6000, REG_NOMATCH, ""},
+      {"a.*.*.*b", 0, b1200, REG_NOMATCH, ""},
+      {"(a|)a.*.*b", REG_EXTENDED, b4000, REG_NOMATCH, ""},
+      {"(.*){255}", REG_EXTENDED, "cAa", 0, "0-3 3-3"},
+      {"(.*)*x", REG_EXTENDED, "ababababababababababababababababx", 0, "0-33 0-32"},
+      {"\\(.*\\)*x", 0, "ababababababababababababababababx", 0, "0-33 0-32"},
+    };
+    for (const Hostile &h : hostile) {
+      regmatch_t hm[2];
+      CHECK_EQ_INT(regcomp(&re, h.pat, h.cflags), 0);
+      int r = regexec(&re, h.subj, 2, hm, 0);
+      if (r != h.result) check::fail_int(__FILE__, __LINE__, h.pat, r, h.result);
+      if (r == 0) {
+        char got[40];
+        sprintf(got, "%d-%d %d-%d", hm[0].rm_so, hm[0].rm_eo, hm[1].rm_so, hm[1].rm_eo);
+        if (strcmp(got, h.subs) != 0) check::fail_str(__FILE__, __LINE__, h.pat, got, h.subs);
+      }
+      regfree(&re);
+    }
+  }
+  // a long stretch of pattern after a loop of many ways: each state is
+  // explored once, and the answer is found
   static char tail[3020], subj[3030];
   strcpy(tail, "(a?){20}");
   memset(tail + 8, '.', 3000);
@@ -439,7 +472,7 @@ void stackLimits() {
   memset(subj + 1, 'a', 20);
   memset(subj + 21, 'c', 3000);
   CHECK_EQ_INT(regcomp(&re, tail, REG_EXTENDED), 0);
-  CHECK_EQ_INT(regexec(&re, subj, 1, m, 0), REG_STACK);
+  CHECK_EQ_INT(regexec(&re, subj, 1, m, 0), REG_NOMATCH);
   regfree(&re);
   // deep nesting in the pattern
   static char deep[6010];

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zeb/win32.h>
 #include "check.h"
+#include "pipechild.h"
 
 namespace {
 char zebargs[MAX_PATH];
@@ -33,32 +34,20 @@ void run(const char *const *args, int n, const char *cmdline, bool foreign, char
   for (char **v = environ; *v; ++v) e += sprintf(e, "%s", *v) + 1;
   *e = 0;
 
-  HANDLE r, w;
-  CreatePipe(&r, &w, &sa, 0);
-  SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = w;
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   char line[256];
   strcpy(line, cmdline);
   PROCESS_INFORMATION *pi = (PROCESS_INFORMATION *)view;
-  BOOL ok = CreateProcessA(zebargs, line, 0, 0, TRUE, CREATE_SUSPENDED, env, 0, &si, pi);
+  HANDLE r = nullptr;
+  bool ok = pipechild::start(zebargs, line, env, CREATE_SUSPENDED, pi, &r);
   CHECK(ok);
+  if (!ok) return;
   HANDLE proc = pi->hProcess, thread = pi->hThread;
   if (foreign) *(unsigned long *)(view + 8) += 4;
-  CloseHandle(w);
   ResumeThread(thread);
-  int got = 0;
-  unsigned long k;
-  while (got < size - 1 && ReadFile(r, out + got, size - 1 - got, &k, 0) && k) got += (int)k;
-  out[got] = 0;
+  pipechild::drain(r, out, size);
   WaitForSingleObject(proc, INFINITE);
   CloseHandle(proc);
   CloseHandle(thread);
-  CloseHandle(r);
   UnmapViewOfFile(view);
   CloseHandle(sec);
 }

@@ -79,6 +79,11 @@ static void test_compare() {
   CHECK_EQ_INT(memcmp("abcd", "abce", 4), -1);
   CHECK_EQ_INT(memcmp("a\0b", "a\0c", 3), -1);
   CHECK_EQ_INT(memcmp("x", "y", 0), 0);
+  // whole words pass at once; the differing one goes byte by byte, unsigned
+  CHECK_EQ_INT(memcmp("abcdefghi", "abcdefghi", 9), 0);
+  CHECK_EQ_INT(memcmp("abcde\xff" "gh", "abcde\x01" "gh", 8), 1);
+  CHECK_EQ_INT(memcmp("abcdefgh\x01", "abcdefgh\xff", 9), -1);
+  CHECK_EQ_INT(memcmp("abcdXfgh", "abcdYfgh", 8), -1);
 
   CHECK(strcasecmp("ABC", "abd") < 0);
   CHECK_EQ_INT(strcasecmp("ABC", "abc"), 0);

@@ -27,7 +27,7 @@ dircache *caches;     // one per entry and the last for the current
                       // directory, filled on first use
 
 [[noreturn]] void nomem() {
-  m_warn(m_strmsg("214##cannot allocate buffer"));
+  m_warn("%s", m_strmsg("214##cannot allocate buffer"));
   exit(1);
 }
 

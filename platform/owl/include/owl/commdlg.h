@@ -19,6 +19,9 @@ class CommonDialog : public Dialog {
   // The system dialog's error when Execute answered IDCANCEL (0: cancelled).
   DWORD GetError() const { return error_; }
   void SetupWindow() override {}
+  // The system's dialog keeps its own OK, Cancel and set-up: only the rest
+  // of the maps applies.
+  bool Dispatch(Event &e) override;
 
  protected:
   static UINT_PTR CALLBACK Hook(HWND h, UINT msg, WPARAM w, LPARAM l);
