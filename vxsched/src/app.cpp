@@ -448,8 +448,10 @@ LRESULT MainFrame::EvCopyData(WPARAM, LPARAM l) {
   // One hand-over at a time: while a command line is being parsed (its
   // dialog open) or waits for its turn, the sender hears "busy".
   if (busy_ || !queued_.empty()) return 0;
+  // The block holds a text and its NUL; any other block is no command line.
   const char *data = static_cast<const char *>(cds->lpData);
   const size_t n = strnlen(data, cds->cbData);
+  if (n == cds->cbData) return 0;
   QueueCommandLine(std::string(data, n));
   return 1;
 }

@@ -106,9 +106,12 @@ void wcApp::ParseCommandLine(const char *text) {
     if (command.Status() > 0) c.valid = false;
     if (c.valid) command.SetWorkDir(p.c_str());
     if (c.valid && command.Status() > 0) c.valid = false;
-    if (c.valid) command.SetIconFile(p.c_str());
+    const bool icons = c.valid && command.SetIconFile(p.c_str());
     if (c.valid && command.Status() > 0) c.valid = false;
     if (c.valid) command.SelectIcon(0);
+    // A program without icons is still the item's icon file (its icon the
+    // question mark): stored so, the item reloads without a report.
+    if (c.valid && !icons) command.KeepIconFile(p.c_str(), 0);
   }
   if (!c.valid) {
     std::string shown = line.size() > kShownText ? line.substr(0, kShownText) + "..." : line;

@@ -80,7 +80,14 @@ bool DateValidator::Typing(const char *text, TDate &made) {
   if (digits > 4) return false;
   if (digits != 2 && digits != 4) return true;
   made = ParseDate(text);
-  return made.IsValid();
+  if (made.IsValid() || digits == 4) return made.IsValid();
+  // Two digits may also begin a year of four: February 29 of "19" is
+  // refused only when no year 19xx has it.
+  const int month2 = static_cast<int>(month), day = static_cast<int>(Leading(first + 1));
+  const int century = static_cast<int>(Leading(second + 1)) * 100;
+  for (int y = century; y < century + 100; ++y)
+    if (TDate(day, month2, y).IsValid()) return true;
+  return false;
 }
 
 bool DateValidator::Whole(const char *text, TDate &made) {
@@ -184,16 +191,21 @@ void SchedDlg::SetupWindow() {
 
 void SchedDlg::CmDateRule(UINT id) {
   const int dayFreq = id == IDC_S_DAILY ? DayDaily : id == IDC_S_DATEONCE ? DayOnce : DayRecurs;
+  CheckRadioButton(GetHandle(), IDC_S_DATEONCE, IDC_S_DATERECURS, static_cast<int>(id));
   schedule_.DayFreq = dayFreq;
   EnableDate(dayFreq);
 }
 
+// The two time-rule buttons sit in groups of their own (with the edits
+// between them): each click checks the one and clears the other.
 void SchedDlg::CmTimeOnce() {
+  CheckRadioButton(GetHandle(), IDC_S_TIMERECURS, IDC_S_TIMEONCE, IDC_S_TIMEONCE);
   schedule_.TimeFreq = TimeOnce;
   EnableTime(true);
 }
 
 void SchedDlg::CmTimeRecurs() {
+  CheckRadioButton(GetHandle(), IDC_S_TIMERECURS, IDC_S_TIMEONCE, IDC_S_TIMERECURS);
   schedule_.TimeFreq = TimeRecurs;
   EnableTime(false);
 }

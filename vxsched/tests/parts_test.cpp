@@ -579,7 +579,8 @@ void Validators() {
   } typing[] = {
       {"1", true, false},         {"13", false, false},       {"12", true, false},       {"2/", true, false},
       {"2/29", true, false},      {"2/30", false, false},     {"4/31", false, false},    {"2/29/", true, false},
-      {"2/29/1", true, false},    {"2/29/97", false, false},  {"2/29/96", true, true},   {"2/29/199", true, false},
+      {"2/29/1", true, false},    {"2/29/97", true, false},  {"2/29/19", true, false},  {"2/30/19", false, false},
+      {"4/31/20", false, false},   {"2/29/96", true, true},   {"2/29/199", true, false},
       {"2/29/1996", true, true},  {"2/29/1997", false, false}, {"2/29/19960", false, false}, {"1/2/3/", false, false},
       {"1-2", false, false},      {"12/31/2036", true, true},
   };
