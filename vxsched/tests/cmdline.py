@@ -120,10 +120,10 @@ with wh.Session(NAME) as s:
     # dialog opens; the second ends; one process stays.
     first = vx.start()
     second = vx.start('-p "%s" -s' % vx.marker, find=False)
-    check(d.value("exit %s" % second) == "0", "the second start ends")
     d.step('box w text~="has 2 events scheduled already"')
     d.step("press $w OK")
     d.step('box sd title=Schedule')
+    check(d.value("exit %s" % second) == "0", "the second start ends")
     # While that dialog is open the running scheduler is busy: a third start
     # is told so.
     third = vx.start('-p "%s" -s' % vx.marker, find=False)

@@ -57,6 +57,12 @@ with wh.Session(NAME) as s:
     check(typed("$sd.114", "24:00") == "24:00", "24:00 is accepted")
     check(typed("$sd.114", "10:7") == "10:", "10:7 stops at 10:")
     check(typed("$sd.114", "7a") == "7", "only digits and colons")
+    # Pasted texts are checked as typed ones.
+    for text, want in (("12:3x", "7"), ("12:30", "12:30"), ("99", "12:30")):
+        d.step("clip set %s" % wh_word(text))
+        d.step("send $sd.114 EM_SETSEL 0 -1")
+        d.step("send $sd.114 0x302")  # WM_PASTE
+        check(d.value("text $sd.114") == want, "pasting %r leaves %r: %r" % (text, want, d.value("text $sd.114")))
     d.step("press $sd 121")  # once on a date: the date edit opens
     d.step("sync $sd")
     check(d.value("state $sd.120").startswith("enabled"), "the date edit is enabled for a once-only date")
@@ -203,11 +209,17 @@ with wh.Session(NAME) as s:
     d.step("activate $f")
     d.step("mouse $f.1 200 200 move")
     time.sleep(0.3)
-    # Onto Add and off again within the delay: no tip.
-    d.step("mouse $f.3 14 13 move")
-    time.sleep(0.2)
-    check(vx.status()[0] == "Add new item.", "the button's hint in the status bar: %r" % vx.status())
-    d.step("mouse $f.1 200 200 move")
+    # Onto Add and off again within the delay: no tip. (A pass that took
+    # the driver longer than the delay proves nothing and is tried again.)
+    for attempt in range(4):
+        t0 = time.time()
+        d.step("mouse $f.3 14 13 move")
+        d.step("sync $f")
+        hint = vx.status()[0]
+        d.step("mouse $f.1 200 200 move")
+        if time.time() - t0 < 0.6:
+            break
+    check(hint == "Add new item.", "the button's hint in the status bar: %r" % hint)
     time.sleep(1.0)
     quick = d.step("find tip class=VxHintWnd parent=$f timeout=300", check=False)
     check(isinstance(quick, wh.StepFailed), "a quick pass shows no tip")

@@ -15,9 +15,10 @@ with wh.Session(NAME) as s:
     vx = Vx(s)
     d = vx.d
 
-    # No file: the system's default place, 75 x 25 dialog units (7 x 16 per
-    # unit here), the tool bar at the top with icons and text, no items, and
-    # the last check the start time.
+    # An empty file: the system's default place, 75 x 25 dialog units (7 x
+    # 16 per unit here), the tool bar at the top with icons and text, no
+    # items, and the last check the start time.
+    vx.write_ini("")
     vx.set_clock("1996-05-15 09:00:30")
     vx.start()
     x, y, w, h = d.rect("$f")
