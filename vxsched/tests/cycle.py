@@ -30,37 +30,40 @@ with wh.Session(NAME) as s:
         base.update(v)
         return base
 
-    def wait_state(word, seconds=5):
+    def wait_state(word, seconds=5, present=True):
+        """Waits until the frame's state has (or, present=False, lacks) word."""
         end = time.time() + seconds
         while time.time() < end:
-            if word in d.value("state $f"):
+            if (word in d.value("state $f")) == present:
                 return True
             time.sleep(0.1)
         return False
 
-    def wait_restored(seconds=5):
-        end = time.time() + seconds
-        while time.time() < end:
-            if "minimised" not in d.value("state $f"):
-                return True
-            time.sleep(0.1)
-        return False
+    def wait_restored():
+        return wait_state("minimised", present=False)
 
     def caption():
         return d.value("text $f")
 
+    def minimise():
+        """Minimises the frame; answers whether it is, with its caption."""
+        d.step("post $f WM_SYSCOMMAND 0xF020")
+        ok = wait_state("minimised")
+        d.step("sync $f")
+        return ok, caption()
+
+    def one(**v):
+        vx.write_ini("[Items]\r\nTotal=1\r\n" + item(0, **marked(**v)))
+
     # ------------------------------------------------------------ due run
-    vx.write_ini("[Items]\r\nTotal=1\r\n" + item(0, **marked(WhoAmI="due", Description="due",
-                                                             Arguments="due-run", Once="10:00")))
+    one(WhoAmI="due", Description="due", Arguments="due-run", Once="10:00")
     vx.set_clock("1996-05-15 09:59:58")
     vx.start()
     check(vx.status()[1] == "Next event is due on May 15, 1996 10:00:00 am", "the next event: %r" % vx.status())
     # Minimised: the next event today in the caption, "P&ause" once in the
     # system menu; restored: the title and the standard system menu.
-    d.step("post $f WM_SYSCOMMAND 0xF020")
-    check(wait_state("minimised"), "minimised")
-    d.step("sync $f")
-    check(caption() == "due@10:00", "the minimised caption: %r" % caption())
+    ok, text = minimise()
+    check(ok and text == "due@10:00", "the minimised caption: %r" % text)
     sysmenu = d.step("sysmenu $f")
     check(sum("P&ause" in l for l in sysmenu) == 1, "P&ause in the system menu once: %r" % sysmenu)
     d.step("post $f WM_SYSCOMMAND 0xF120")
@@ -88,10 +91,8 @@ with wh.Session(NAME) as s:
     time.sleep(1.5)
     check(len(vx.log()) == 1, "never twice for one event: %r" % vx.log())
     # Past the day's event: tomorrow's is no event of today.
-    d.step("post $f WM_SYSCOMMAND 0xF020")
-    check(wait_state("minimised"), "minimised again")
-    d.step("sync $f")
-    check(caption() == "No events", "no event today: %r" % caption())
+    ok, text = minimise()
+    check(ok and text == "No events", "no event today: %r" % text)
     # Paused while minimised, then restored: the paused caption.
     vx.command(110)
     d.step("sync $f")
@@ -152,18 +153,12 @@ with wh.Session(NAME) as s:
     vx.close()
 
     # ------------------------------------------------------------ all over
-    vx.write_ini("[Items]\r\nTotal=1\r\n" + item(0, **marked(WhoAmI="over", Description="over", DayFreq="1",
-                                                             Date="5/14/96")))
+    one(WhoAmI="over", Description="over", DayFreq="1", Date="5/14/96")
     vx.set_clock("1996-05-16 10:00:00")
     vx.start()
     check(vx.status()[1] == "Completed all scheduled activity", "all over: %r" % vx.status())
-    d.step("post $f WM_SYSCOMMAND 0xF020")
-    check(wait_state("minimised"), "minimised")
-    d.step("sync $f")
-    check(caption() == "No events", "the minimised caption: %r" % caption())
-    # Selecting an item shows its next event in the message pane.
-    d.step("post $f WM_SYSCOMMAND 0xF120")
-    wait_restored()
+    ok, text = minimise()
+    check(ok and text == "No events", "the minimised caption: %r" % text)
     vx.close()
 
 check.done()

@@ -213,19 +213,10 @@ def pictures():
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: mkpics.py OUTDIR")
-    outdir = sys.argv[1]
-    os.makedirs(outdir, exist_ok=True)
-    for name, make in pictures().items():
-        data = make()
-        path = os.path.join(outdir, name)
-        try:
-            with open(path, "rb") as f:
-                if f.read() == data:
-                    continue
-        except OSError:
-            pass
-        with open(path, "wb") as f:
-            f.write(data)
+    # The generator writes the set (only pictures that changed).
+    mkres.SETS["vxsched"] = pictures()
+    sys.argv = [sys.argv[0], sys.argv[1], "vxsched"]
+    mkres.main()
 
 
 if __name__ == "__main__":
