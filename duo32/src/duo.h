@@ -7,6 +7,8 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,36 @@ int ShowMessageText(UINT type, const char *text);
 const char *BaseName(const char *path);
 // A string of the string table (at most 255 characters), else fallback.
 std::string LoadText(unsigned id, const char *fallback = "");
+
+// Text for a stdio stream, written in pieces of about 64 KB: one call (and
+// one lock of the stream) a piece rather than one a line. Ok() turns false
+// at the first failed write; nothing is written after it.
+class LineWriter {
+ public:
+  explicit LineWriter(FILE *f) : f_(f) { buf_.reserve(kPiece * 2); }
+  ~LineWriter() { Flush(); }
+  void Put(const char *s) {
+    size_t n = strlen(s);
+    if (buf_.size() + n > kPiece) Flush();
+    if (n > kPiece) Write(s, n);  // a long line goes straight through
+    else buf_.append(s, n);
+  }
+  bool Flush() {
+    Write(buf_.data(), buf_.size());
+    buf_.clear();
+    return ok_;
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  void Write(const char *s, size_t n) {
+    if (ok_ && n && fwrite(s, 1, n, f_) != n) ok_ = false;
+  }
+  FILE *f_;
+  std::string buf_;
+  bool ok_ = true;
+};
 
 // ---------------------------------------------------------------- settings
 
@@ -135,13 +167,21 @@ class ZEBDialog : public owl::Dialog {
 // Shows the wait cursor while it lives.
 class WaitCursorScope {
  public:
-  WaitCursorScope() : saved_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-  ~WaitCursorScope() { SetCursor(saved_); }
+  // Only the outermost scope sets and restores the cursor: a bulk operation
+  // made of many small ones sets it once (each SetCursor costs a trip to
+  // the window system).
+  WaitCursorScope() {
+    if (depth_++ == 0) saved_ = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  }
+  ~WaitCursorScope() {
+    if (--depth_ == 0) SetCursor(saved_);
+  }
   WaitCursorScope(const WaitCursorScope &) = delete;
   WaitCursorScope &operator=(const WaitCursorScope &) = delete;
 
  private:
-  HCURSOR saved_;
+  static inline int depth_ = 0;
+  HCURSOR saved_ = nullptr;
 };
 
 // ---------------------------------------------------------------- comparisons

@@ -327,9 +327,13 @@ bool MergeModel::EditBlock(int hunk, const char *text) {
 int MergeModel::Save(const char *path) {
   FILE *f = fopen(path, "w");
   if (!f) return 0;
-  bool ok = true;
-  for (auto *m = static_cast<MergeLine *>(rows_.First()); m && ok; m = static_cast<MergeLine *>(rows_.Next()))
-    if (m->kind != kMergeMarker && fprintf(f, "%s\n", m->line ? m->line->text : "") < 0) ok = false;
+  LineWriter out(f);
+  for (auto *m = static_cast<MergeLine *>(rows_.First()); m && out.Ok(); m = static_cast<MergeLine *>(rows_.Next()))
+    if (m->kind != kMergeMarker) {
+      out.Put(m->line ? m->line->text : "");
+      out.Put("\n");
+    }
+  bool ok = out.Flush();
   if (ferror(f)) ok = false;
   if (fclose(f) != 0) ok = false;
   if (!ok) return 0;
@@ -341,8 +345,10 @@ int MergeModel::Save(const char *path) {
 
 MergeList::MergeList(owl::Window *parent, int id, FileDiff *diff, const char *title, bool lineNumbers)
     : owl::ListBox(parent, id, 0, 0, 10, 10), model_(*diff, title), lineNumbers_(lineNumbers) {
+  // No data, as the panes: the list mirrors the model's rows by index, so
+  // that adding or removing a row costs no shift of a 100,000-item array.
   Attr.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
-               LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT;
+               LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT | LBS_NODATA;
   ShowBlockMessage();
   model_.Build();
 }
@@ -365,9 +371,8 @@ void MergeList::SetupWindow() {
   SetBkgndColor(bg);
   Measure();
   SendMessage(WM_SETREDRAW, FALSE);
-  SendMessage(LB_INITSTORAGE, static_cast<WPARAM>(model_.Count()), 0);
-  int i = 0;
-  for (MergeLine *m = model_.Row(0); m; m = model_.Row(++i)) SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m));
+  if (SendMessage(LB_SETCOUNT, static_cast<WPARAM>(model_.Count()), 0) < 0)
+    ShowMessageText(MB_OK | MB_ICONSTOP, LoadText(IDS_NOMEMORY).c_str());
   SendMessage(WM_SETREDRAW, TRUE);
   Invalidate();
   model_.SetObserver(this);
@@ -375,13 +380,21 @@ void MergeList::SetupWindow() {
 
 void MergeList::RowsRemoved(int at, int n) {
   if (!GetHandle()) return;
+  if (batch_) {
+    if (batchSel_ >= at + n) batchSel_ -= n;
+    else if (batchSel_ >= at) batchSel_ = -1;
+    return;
+  }
   for (int i = 0; i < n; ++i) SendMessage(LB_DELETESTRING, static_cast<WPARAM>(at));
 }
 
 void MergeList::RowsInserted(int at, int n) {
   if (!GetHandle()) return;
-  for (int i = 0; i < n; ++i)
-    SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(at + i), reinterpret_cast<LPARAM>(model_.Row(at + i)));
+  if (batch_) {
+    if (batchSel_ >= at) batchSel_ += n;
+    return;
+  }
+  for (int i = 0; i < n; ++i) SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(at + i), 0);
 }
 
 bool MergeList::Confirm(unsigned question) {
@@ -408,8 +421,14 @@ bool MergeList::ClearHunk(int hunk, bool confirm) {
 }
 
 void MergeList::TakeSideForAll(int side, int hunks) {
+  WaitCursorScope wait;
   SendMessage(WM_SETREDRAW, FALSE);
+  batch_ = true;
+  batchSel_ = GetSelIndex();
   for (int i = 0; i < hunks && i < model_.HunkCount(); ++i) TakeBlock(side, i, true);
+  batch_ = false;
+  SendMessage(LB_SETCOUNT, static_cast<WPARAM>(model_.Count()), 0);
+  SetSelIndex(batchSel_);
   SendMessage(WM_SETREDRAW, TRUE);
   Invalidate();
 }
@@ -482,7 +501,7 @@ LRESULT MergeList::EvMeasureItem(WPARAM, LPARAM l) {
 LRESULT MergeList::EvDrawItem(WPARAM, LPARAM l) {
   auto *d = reinterpret_cast<DRAWITEMSTRUCT *>(l);
   if (d->itemID == static_cast<UINT>(-1)) return TRUE;
-  auto *m = reinterpret_cast<MergeLine *>(d->itemData);
+  MergeLine *m = model_.Row(static_cast<int>(d->itemID));
   if (!m) return TRUE;
   if (d->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
     bool sel = (d->itemState & ODS_SELECTED) != 0;

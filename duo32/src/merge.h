@@ -141,7 +141,10 @@ class MergeList : public owl::ListBox, public MergeModel::Observer {
   TEXTMETRICA tm_ = {};
   int itemHeight_ = 16;
   int lastHunk_ = -1;
-  int batch_ = 0;  // bulk changes: the list redrawn once at the end
+  // Bulk changes: the list takes the model's count once at the end, the
+  // selection followed meanwhile.
+  bool batch_ = false;
+  int batchSel_ = -1;
 };
 
 // Edit Block (4109): the block's text in a multi-line edit.

@@ -7,26 +7,14 @@
 
 // ---------------------------------------------------------------- rows
 
-ViewModel::ViewModel() { list_.SetOwnsItems(1); }
+ViewModel::ViewModel() = default;
 
-ViewModel::~ViewModel() { list_.Clear(); }
+ViewModel::~ViewModel() = default;
 
 bool ViewModel::Append(DiffLine *line, uint8_t kind, int32_t hunk) {
-  auto *v = static_cast<ViewLine *>(malloc(sizeof(ViewLine)));
-  if (!v) return false;
-  v->line = line;
-  v->kind = kind;
-  v->selected = 0;
-  v->hunk = hunk;
-  if (!list_.AddTail(v)) {
-    free(v);
-    return false;
-  }
   try {
-    rows_.push_back(v);
+    rows_.push_back(ViewLine{line, kind, 0, hunk});
   } catch (const std::bad_alloc &) {
-    list_.RemoveAt(static_cast<int32_t>(list_.Count()) - 1);
-    free(v);
     return false;
   }
   if (line) {
@@ -38,7 +26,6 @@ bool ViewModel::Append(DiffLine *line, uint8_t kind, int32_t hunk) {
 
 void ViewModel::Build(FileDiff &diff, int paneKind, bool showCommon) {
   WaitCursorScope wait;
-  list_.Clear();
   rows_.clear();
   anchors_.clear();
   longest_ = 0;
@@ -153,8 +140,10 @@ UINT ShowBlockMessage() {
 
 DiffList::DiffList(owl::Window *parent, int id, FileDiff *diff, bool showCommon, int paneKind)
     : owl::ListBox(parent, id, 0, 0, 10, 10), diff_(diff), kind_(paneKind), showCommon_(showCommon) {
+  // No data: the list holds only the count; a row is drawn from the model
+  // by its index (100,000 items added one by one take a message each).
   Attr.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
-               LBS_NOINTEGRALHEIGHT;
+               LBS_NOINTEGRALHEIGHT | LBS_NODATA;
   ShowBlockMessage();
   if (diff_) model_.Build(*diff_, kind_, showCommon_);
 }
@@ -185,11 +174,10 @@ void DiffList::SetupWindow() {
   SetBkgndColor(bg);
   Measure();
   SetHorizontalExtent((model_.Longest() + 6) * tm_.tmMaxCharWidth);
-  // One item per row, its data the row; the list is filled with drawing off.
+  // One item per row, filled with drawing off.
   SendMessage(WM_SETREDRAW, FALSE);
-  SendMessage(LB_INITSTORAGE, static_cast<WPARAM>(model_.Count()), 0);
-  for (int i = 0; i < model_.Count(); ++i)
-    SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(model_.Row(i)));
+  if (SendMessage(LB_SETCOUNT, static_cast<WPARAM>(model_.Count()), 0) < 0)
+    ShowMessageText(MB_OK | MB_ICONSTOP, LoadText(IDS_NOMEMORY).c_str());
   SendMessage(WM_SETREDRAW, TRUE);
   Invalidate();
 }
@@ -213,7 +201,7 @@ LRESULT DiffList::EvMeasureItem(WPARAM, LPARAM l) {
 LRESULT DiffList::EvDrawItem(WPARAM, LPARAM l) {
   auto *d = reinterpret_cast<DRAWITEMSTRUCT *>(l);
   if (d->itemID == static_cast<UINT>(-1)) return TRUE;
-  auto *v = reinterpret_cast<ViewLine *>(d->itemData);
+  ViewLine *v = model_.Row(static_cast<int>(d->itemID));
   if (!v) return TRUE;
   bool focus = (d->itemState & ODS_FOCUS) != 0;
   if (d->itemAction & ODA_DRAWENTIRE) {

@@ -42,7 +42,8 @@ class ViewModel {
   // Builds the rows; stops where a row cannot be allocated.
   void Build(FileDiff &diff, int paneKind, bool showCommon);
   int Count() const { return static_cast<int>(rows_.size()); }
-  ViewLine *Row(int i) const { return i >= 0 && i < Count() ? rows_[static_cast<size_t>(i)] : nullptr; }
+  ViewLine *Row(int i) { return i >= 0 && i < Count() ? &rows_[static_cast<size_t>(i)] : nullptr; }
+  const ViewLine *Row(int i) const { return i >= 0 && i < Count() ? &rows_[static_cast<size_t>(i)] : nullptr; }
   // The row of hunk k, -1 when it has none.
   int Anchor(int k) const {
     return k >= 0 && k < static_cast<int>(anchors_.size()) ? anchors_[static_cast<size_t>(k)] : -1;
@@ -55,8 +56,10 @@ class ViewModel {
 
  private:
   bool Append(DiffLine *line, uint8_t kind, int32_t hunk);
-  DLList list_;                   // owning: the rows
-  std::vector<ViewLine *> rows_;  // the same rows by index
+  // The rows by index, held in the vector itself: a pane's rows are made
+  // once, so one block serves where a record and a list node a row would
+  // cost two allocations each.
+  std::vector<ViewLine> rows_;
   std::vector<int32_t> anchors_;
   int longest_ = 0;
 };

@@ -155,6 +155,7 @@
 #define IDC_IGNORECASE 1011
 #define IDC_IGNOREWHITE 1012
 #define IDC_BROWSE 2000
+#undef IDC_HELP  // winuser.h's help cursor: here the dialogs' Help button
 #define IDC_HELP 666
 
 // About, Colors, Comments, Edit Block

@@ -18,10 +18,8 @@ int SaveDiffs(const ViewModel &rows, int paneKind, DLList &hunks, const char *pa
   const char *cb = CommentBegin(), *ce = CommentEnd();
   FILE *f = fopen(path, "w");
   if (!f) return 0;
-  bool ok = true;
-  auto put = [&](const char *s) {
-    if (ok && fputs(s, f) < 0) ok = false;
-  };
+  LineWriter out(f);
+  auto put = [&](const char *s) { out.Put(s); };
   // A fence line: the comments literally, the description through the
   // string's format.
   auto fence = [&](const std::string &format, const std::string &desc) {
@@ -37,7 +35,7 @@ int SaveDiffs(const ViewModel &rows, int paneKind, DLList &hunks, const char *pa
   int current = -1, lastSide = -1;
   bool open = false, afterFiller = false;
   std::string desc;
-  for (int i = 0; i < rows.Count() && ok; ++i) {
+  for (int i = 0; i < rows.Count() && out.Ok(); ++i) {
     const ViewLine *v = rows.Row(i);
     bool filler = v->line == nullptr;
     int hunk = ViewModel::HunkOf(v);
@@ -68,6 +66,7 @@ int SaveDiffs(const ViewModel &rows, int paneKind, DLList &hunks, const char *pa
     afterFiller = filler;
   }
   if (open) fence(end, desc);
+  bool ok = out.Flush();
   if (ferror(f)) ok = false;
   if (fclose(f) != 0) ok = false;
   return ok ? 1 : 0;

@@ -1,7 +1,7 @@
 // Console tests of the viewer's parts that need no window: the command-line
 // scanner, hunk descriptions, the comparison window's layout and scroll
 // percentages, the panes' rows, the merge rows, saved differences,
-// printouts into a metafile and the tool tip's place.
+// printouts into a metafile, the tool tip's place and the icon buttons' cels.
 #include <windows.h>
 
 #include <cstdio>
@@ -478,6 +478,39 @@ void TestPlaceTip() {
   }
 }
 
+// The highest GDI handle slot that 2,000 new brushes take. Freed slots are
+// taken first, so objects still alive from earlier make the figure grow.
+unsigned GdiHighWater() {
+  std::vector<HBRUSH> made;
+  unsigned high = 0;
+  for (int i = 0; i < 2000; ++i) {
+    HBRUSH b = CreateSolidBrush(RGB(i & 255, 0, 0));
+    if (!b) break;
+    made.push_back(b);
+    unsigned slot = LOWORD(reinterpret_cast<uintptr_t>(b));
+    if (slot > high) high = slot;
+  }
+  for (HBRUSH b : made) DeleteObject(b);
+  return high;
+}
+
+// An icon button's cels are made again after each system colour change and
+// the old ones freed: 100 changes leave no GDI object behind. A missing icon
+// makes no cels, so the button is blank.
+void TestIconCels() {
+  ZEBIconButtonGadget g(CM_COMPARE, CM_COMPARE, owl::ButtonGadget::kCommand);
+  CHECK(g.BuildCelArray() != nullptr);
+  g.SysColorChange();
+  unsigned before = GdiHighWater();
+  for (int i = 0; i < 100; ++i) {
+    g.SysColorChange();
+    CHECK(g.BuildCelArray() != nullptr);
+  }
+  CHECK(GdiHighWater() <= before);
+  ZEBIconButtonGadget missing(4999, 4999, owl::ButtonGadget::kCommand);
+  CHECK(missing.BuildCelArray() == nullptr);
+}
+
 }  // namespace
 
 int main() {
@@ -492,5 +525,6 @@ int main() {
   TestSaveDiffs();
   TestPrint();
   TestPlaceTip();
+  TestIconCels();
   return CHECK_DONE();
 }

@@ -12,6 +12,7 @@
 // programs are ended when the steps end. tests/harness/README.md lists the
 // steps. Exit status: 0 every step passed, 1 a step failed, 2 a bad script.
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -111,6 +112,7 @@ struct Proc {
   DWORD tid = 0;
   bool ended = false;
   DWORD status = 0;
+  LARGE_INTEGER started = {};  // just before CreateProcess
 };
 
 std::vector<Proc> g_procs;
@@ -683,6 +685,8 @@ void StepStart(Words &ws, Step &) {
   }
   PROCESS_INFORMATION pi = {};
   std::wstring dir = o.count("dir") ? Wide(o["dir"]) : std::wstring();
+  LARGE_INTEGER started;
+  QueryPerformanceCounter(&started);
   BOOL ok = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, inherit, CREATE_UNICODE_ENVIRONMENT, &block[0],
                            dir.empty() ? nullptr : dir.c_str(), &si, &pi);
   DWORD err = GetLastError();
@@ -695,6 +699,7 @@ void StepStart(Words &ws, Step &) {
   p.process = pi.hProcess;
   p.pid = pi.dwProcessId;
   p.tid = pi.dwThreadId;
+  p.started = started;
   g_procs.push_back(p);
   Line("| started " + name + " pid " + std::to_string(p.pid));
 }
@@ -1299,6 +1304,63 @@ void StepKill(Words &ws, Step &) {
   }
 }
 
+double MsSince(const LARGE_INTEGER &t0) {
+  LARGE_INTEGER now, freq;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&freq);
+  return static_cast<double>(now.QuadPart - t0.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
+}
+
+// Whether the program has, for each id, a window of that control id that is
+// on the screen (it and its ancestors visible), holds items if it is a list
+// box, and has nothing left to paint.
+bool Painted(const Proc &p, const std::vector<long> &ids) {
+  std::vector<bool> seen(ids.size(), false);
+  for (HWND top : TopLevels()) {
+    if (PidOf(top) != p.pid || !IsWindowVisible(top)) continue;
+    for (HWND h : Descendants(top)) {
+      long id = GetDlgCtrlID(h);
+      for (size_t k = 0; k < ids.size(); ++k) {
+        if (seen[k] || ids[k] != id || !IsWindowVisible(h) || GetUpdateRect(h, nullptr, FALSE)) continue;
+        std::string cls = ClassOf(h);
+        if (!lstrcmpiA(cls.c_str(), "ListBox") && SendMessageW(h, LB_GETCOUNT, 0, 0) <= 0) continue;
+        seen[k] = true;
+      }
+    }
+  }
+  return std::find(seen.begin(), seen.end(), false) == seen.end();
+}
+
+void StepPainted(Words &ws, Step &st) {
+  auto o = Options(ws, {"proc", "timeout"});
+  Proc *p = o.count("proc") ? FindProc(o["proc"]) : &MainProc();
+  if (!p) Die("no such program");
+  std::vector<long> ids;
+  while (ws.More()) ids.push_back(Number(ws.Next("id"), "id"));
+  if (ids.empty()) Die("painted: no control id");
+  // Polled about every millisecond: the value is a time.
+  DWORD limit = TimeoutOf(o), start = GetTickCount();
+  for (;;) {
+    if (Painted(*p, ids)) break;
+    Reap();
+    if (p->ended) Die("the program ended before its windows were painted");
+    if (GetTickCount() - start >= limit) Die("the windows were not painted in time");
+    Sleep(1);
+  }
+  char b[32];
+  snprintf(b, sizeof b, "%.1f", MsSince(p->started));
+  st.values.push_back(b);
+}
+
+void StepMemory(Words &ws, Step &st) {
+  Proc *p = ws.More() ? FindProc(ws.Next("program")) : &MainProc();
+  if (!p) Die("no such program");
+  PROCESS_MEMORY_COUNTERS pmc = {};
+  pmc.cb = sizeof pmc;
+  if (!GetProcessMemoryInfo(p->process, &pmc, sizeof pmc)) Die("cannot read the program's memory counters");
+  st.values.push_back(std::to_string(pmc.WorkingSetSize) + " " + std::to_string(pmc.PeakWorkingSetSize));
+}
+
 void StepTree(Words &ws, Step &) {
   if (ws.More())
     DumpTree(Resolve(ws.Next("window")), 0, 500);
@@ -1431,6 +1493,8 @@ bool RunStep(const std::string &line) {
     else if (verb == "kill") StepKill(ws, st);
     else if (verb == "tree") StepTree(ws, st);
     else if (verb == "metric") StepMetric(ws, st);
+    else if (verb == "painted") StepPainted(ws, st);
+    else if (verb == "memory") StepMemory(ws, st);
     else if (verb == "activate") StepActivate(ws, st);
     else if (verb == "point") StepPoint(ws, st);
     else if (verb == "cursor") StepCursor(ws, st);

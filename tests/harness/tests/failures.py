@@ -57,6 +57,11 @@ with wh.Session(name) as s:
     d = s.driver()
     d.step('start -- "%BIN%\\windrive_probe.exe"')
     d.step("find frame class=WindriveProbe")
+    # Windows that are never painted (no such control) fail at the limit.
+    t0 = time.time()
+    err = d.step("painted 10 999 timeout=1000", check=False)
+    check(isinstance(err, wh.StepFailed) and "not painted" in err.message, "painted fails for a missing window")
+    check(time.time() - t0 < 6, "and within its limit")
     long_text = "".join(chr(65 + i % 26) for i in range(300000))
     d.step('settext $frame "%s"' % long_text)
     check(d.value("text $frame") == long_text, "a caption of 300,000 characters reads back whole")
