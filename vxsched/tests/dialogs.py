@@ -209,20 +209,30 @@ with wh.Session(NAME) as s:
     d.step("activate $f")
     d.step("mouse $f.1 200 200 move")
     time.sleep(0.3)
-    # Onto Add and off again within the delay: no tip. (A pass that took
-    # the driver longer than the delay proves nothing and is tried again.)
+    def no_tip(seconds):
+        """True when no tip window is there, or goes within seconds."""
+        end = time.time() + seconds
+        while True:
+            if isinstance(d.step("find tip0 class=VxHintWnd parent=$f timeout=100", check=False), wh.StepFailed):
+                return True
+            if time.time() > end:
+                return False
+            time.sleep(0.1)
+
+    # Onto Add and off again, to the bar's empty end, within the delay: no
+    # tip. (A pass that took the driver longer than the delay proves nothing
+    # and is tried again.)
     for attempt in range(4):
         t0 = time.time()
         d.step("mouse $f.3 14 13 move")
         d.step("sync $f")
         hint = vx.status()[0]
-        d.step("mouse $f.1 200 200 move")
+        d.step("mouse $f.3 400 13 move")
         if time.time() - t0 < 0.6:
             break
     check(hint == "Add new item.", "the button's hint in the status bar: %r" % hint)
     time.sleep(1.0)
-    quick = d.step("find tip class=VxHintWnd parent=$f timeout=300", check=False)
-    check(isinstance(quick, wh.StepFailed), "a quick pass shows no tip")
+    check(no_tip(0), "a quick pass shows no tip")
     check(vx.status()[0] == "", "the hint goes with the pointer")
     # Resting on Add: the tip after 700 ms, under the pointer.
     d.step("mouse $f.3 14 13 move")
@@ -231,10 +241,10 @@ with wh.Session(NAME) as s:
     tip = d.rect("$tip")
     check(d.value("text $tip") == "Add" and tip[2] > 4 and tip[3] > 2, "the tip Add: %r" % (tip,))
     s.shot("tip")
+    # Leaving the bar altogether ends it too (the system's leave
+    # notification, which may take a moment).
     d.step("mouse $f.1 200 200 move")
-    time.sleep(0.3)
-    check(isinstance(d.step("find tip2 class=VxHintWnd parent=$f timeout=300", check=False), wh.StepFailed),
-          "the tip goes when the pointer leaves")
+    check(no_tip(5), "the tip goes when the pointer leaves")
     # A menu item's hint.
     d.step("send $f WM_MENUSELECT 24332 1")
     check(vx.status()[0] == "Add new item.", "the menu hint: %r" % vx.status())
