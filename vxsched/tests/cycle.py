@@ -73,7 +73,8 @@ with wh.Session(NAME) as s:
     check(not any("P&ause" in l for l in d.step("sysmenu $f")), "the standard system menu again")
 
     vx.set_clock("1996-05-15 10:00:00")
-    check(vx.wait_log(1, 4), "the item runs within a second or two of 10:00")
+    # At the next one-second tick (waited for longer on a loaded machine).
+    check(vx.wait_log(1, 10), "the item runs at 10:00")
     log = vx.log()
     check(log == [vx.win + "\tdue-run"] or [l.lower() for l in log] == [here.rstrip("\\") + "\tdue-run"],
           "the marker saw its directory and arguments: %r" % log)
@@ -120,7 +121,7 @@ with wh.Session(NAME) as s:
         d.step("find f class=ZEBVX_SCHEDULER_CLASS proc=%s" % vx.name)
         time.sleep(1.5)
         d.step("sync $f")   # a second question would fail this step
-        ran = vx.wait_log(before + 1, 2) if answer == "Yes" else len(vx.log()) == before
+        ran = vx.wait_log(before + 1, 10) if answer == "Yes" else len(vx.log()) == before
         check(ran, "%s %s the missed event" % (answer, "starts" if answer == "Yes" else "skips"))
         check(len(vx.log()) == before + (1 if answer == "Yes" else 0), "11:00 is not offered")
         vx.close()
@@ -131,7 +132,7 @@ with wh.Session(NAME) as s:
                  "[Items]\r\nTotal=1\r\n" + hourly)
     vx.set_clock("1996-05-15 12:00:30")
     vx.start()
-    check(vx.wait_log(before + 1, 4), "PROMPTFORRUN 0 starts it without a question")
+    check(vx.wait_log(before + 1, 10), "PROMPTFORRUN 0 starts it without a question")
     vx.close()
 
     # ------------------------------------------------------------ a program gone

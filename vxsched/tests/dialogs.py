@@ -44,6 +44,8 @@ with wh.Session(NAME) as s:
         d.step("press $sd OK")
         box = d.step('box bad text~="%s"' % text)
         d.step("press $bad OK")
+        # The box's own loop ends before the dialog goes on.
+        d.step("gone $bad")
         d.step("sync $sd")
         return box[1] == text and "visible" in d.value("state $sd")
 

@@ -94,6 +94,7 @@ with wh.Session(NAME) as s:
     box = d.step('box b title="ZEB Quire Scheduler"')
     check(box[1:] == ["Delete item offline", "[&Yes] [&No]"], "the question: %r" % box)
     d.step("press $b Yes")
+    d.step("gone $b")
     d.step("sync $f")
     check(d.value("count $f.1") == "2", "two items left")
     ini = vx.ini()
