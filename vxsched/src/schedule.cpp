@@ -159,6 +159,119 @@ TDate Schedule::NextDate(TDate d) const {
   return TDate(0u);
 }
 
+namespace {
+
+// A recurring time rule's runs within one day, in seconds of the day. The
+// window from IncBegin to IncEnd takes one of three shapes: an ordinary one
+// (IncBegin before IncEnd), one past midnight (IncBegin after IncEnd), or,
+// with both ends on the same time of day, the whole day round.
+class Series {
+ public:
+  explicit Series(const Schedule& s)
+      : begin_(SecondsOfDay(s.IncBegin)), end_(SecondsOfDay(s.IncEnd)),
+        interval_(SecondsOfDay(s.Interval)), exBeginSet_(SecondsOfDay(s.ExBegin) != 0),
+        exEndSet_(SecondsOfDay(s.ExEnd) != 0) {
+    // The effective exclusion: runs may fall up to the minute before ExBegin
+    // and from the minute after ExEnd. Sums on the whole values are 64-bit,
+    // so an ExEnd in the count's last minute still ends its window.
+    exBValue_ = exBeginSet_ ? int64_t(s.ExBegin.Seconds()) - 60 : int64_t(s.IncEnd.Seconds());
+    exEValue_ = exEndSet_ ? int64_t(s.ExEnd.Seconds()) + 60 : exBValue_;
+    beginValue_ = s.IncBegin.Seconds();
+    endValue_ = s.IncEnd.Seconds();
+    exBeginOfDay_ = SecondsOfDay(s.ExBegin);
+    exEndOfDay_ = SecondsOfDay(s.ExEnd);
+    if (Ordinary()) {
+      // Within an ordinary window the exclusion is cut to the window: one
+      // that begins at or before IncBegin leaves no runs before it, one that
+      // ends at or after IncEnd none after it (and no run at its end).
+      exB_ = exBeginSet_ ? exBeginOfDay_ - 60 : end_;
+      exE_ = exEndSet_ ? exEndOfDay_ + 60 : exB_;
+      exEndRuns_ = exE_ <= end_;
+    } else {
+      exB_ = OfDay(exBValue_);
+      exE_ = OfDay(exEValue_);
+      exEndRuns_ = true;
+    }
+  }
+
+  bool Ordinary() const { return begin_ < end_; }
+  bool PastMidnight() const { return begin_ > end_; }
+
+  // The first run after the time of day now (-60: from the end of the day
+  // before), or kNone when none is left today. A result at or before now
+  // also means that none is left.
+  static constexpr int64_t kNone = -1;
+  int64_t RunAfter(int64_t now) const {
+    if (PastMidnight()) return now < begin_ ? begin_ : kNone;
+    if (Ordinary()) {
+      if (now < begin_) return Runs(begin_) ? begin_ : EndOfExclusion();
+      if (now >= end_) return kNone;
+    }
+    const bool wholeDay = !Ordinary();
+    int64_t x;
+    bool past;
+    if (interval_ == 0) {
+      // No steps after IncBegin.
+      x = begin_;
+      past = now >= begin_;
+    } else {
+      // Counting in whole steps from IncBegin downwards as well keeps the
+      // result the first step after now when now lies before IncBegin.
+      x = begin_ + (FloorDiv(now - begin_, interval_) + 1) * interval_;
+      past = x >= Day || (!wholeDay && x > end_);
+    }
+    // A step past the series or inside the exclusion moves to the end of the
+    // exclusion (IncEnd itself when there is none).
+    if (past || !Runs(x)) return EndOfExclusion();
+    // The end of the exclusion is a run of its own once a step of the day
+    // fell into the exclusion: from before it, it comes first.
+    if (exEndRuns_ && now < exE_ && exE_ < x) {
+      const int64_t first = wholeDay && interval_ ? begin_ - FloorDiv(begin_, interval_) * interval_
+                                                  : begin_;
+      const int64_t step = interval_ ? interval_ : Day;
+      for (int64_t s = first; s <= now; s += step)
+        if (!Runs(s)) return exE_;
+    }
+    return x;
+  }
+
+ private:
+  static int64_t OfDay(int64_t value) { return value % Day / 60 * 60; }
+
+  int64_t EndOfExclusion() const { return exEndRuns_ ? exE_ : kNone; }
+
+  // Whether a step at time of day c runs: it lies from IncBegin up to the
+  // minute before the exclusion, or from the minute after it up to IncEnd.
+  bool Runs(int64_t c) const {
+    if (Ordinary())
+      return (exB_ >= begin_ && begin_ <= c && c <= exB_) || (exEndRuns_ && exE_ <= c && c <= end_);
+    if (exBeginSet_ && exEndSet_) {
+      // The whole day round but the excluded minutes, from ExBegin to ExEnd
+      // (past midnight when ExBegin is the later).
+      const int64_t a = exBeginOfDay_, b = exEndOfDay_;
+      return a <= b ? !(a <= c && c <= b) : !(c >= a || c <= b);
+    }
+    return InWindowValues(beginValue_, exBValue_, c) || InWindowValues(exEValue_, endValue_, c);
+  }
+
+  // InWindow on whole values given as 64-bit counts.
+  static bool InWindowValues(int64_t a, int64_t b, int64_t c) {
+    const int64_t A = OfDay(a), B = OfDay(b);
+    if (A == B) return a != b;
+    if (A < B) return A <= c && c <= B;
+    return c >= A || c <= B;
+  }
+
+  int64_t begin_, end_, interval_;
+  bool exBeginSet_, exEndSet_;
+  int64_t exBValue_ = 0, exEValue_ = 0, beginValue_ = 0, endValue_ = 0;
+  int64_t exBeginOfDay_ = 0, exEndOfDay_ = 0;
+  int64_t exB_ = 0, exE_ = 0;
+  bool exEndRuns_ = true;
+};
+
+}  // namespace
+
 TTime Schedule::NextEvent(TTime t) const {
   const TDate today(t);
   if (!today.IsValid()) return TTime(0u);
@@ -173,63 +286,16 @@ TTime Schedule::NextEvent(TTime t) const {
 
   // A recurring time rule: every Interval from IncBegin to IncEnd on the
   // dates the date rule names.
-  const int64_t begin = SecondsOfDay(IncBegin), end = SecondsOfDay(IncEnd);
-  const int64_t interval = SecondsOfDay(Interval);
+  const Series series(*this);
+  const int64_t first = series.RunAfter(-60);
+  auto firstRun = [&](TDate d) { return first == Series::kNone ? TTime(0u) : At(d, first); };
   const TDate nd = NextDate(today);
-  if (nd != today) return At(nd, begin);
-
-  // The effective exclusion: runs may fall up to the minute before ExBegin
-  // and from the minute after ExEnd.
-  const TTime exB = SecondsOfDay(ExBegin) ? ExBegin - 60 : IncEnd;
-  const TTime exE = SecondsOfDay(ExEnd) ? ExEnd + 60 : exB;
-  const int64_t exEnd = SecondsOfDay(exE);
-
-  if (begin != end) {
-    if (now < begin) return At(today, begin);
-    if (now > end) return At(NextDate(today + 1), begin);
-  }
-  // When IncBegin and IncEnd fall on the same time of day the window test
-  // below decides. As the same value the window is empty and every step
-  // moves to IncEnd: the one run of the day at IncBegin. As different values
-  // the series runs the whole day round, with steps before IncBegin too.
-  const bool wholeDay = begin == end;
-
-  // A step is a run when it lies from IncBegin up to the minute before the
-  // exclusion, or from the minute after it up to IncEnd.
-  auto runs = [&](int64_t step) {
-    return InWindowSeconds(IncBegin, exB, step) || InWindowSeconds(exE, IncEnd, step);
-  };
-
-  // The first step after t's minute. A zero interval has no steps after
-  // IncBegin. Counting in whole steps from IncBegin downwards as well keeps
-  // the result the first step after t when t lies before IncBegin.
-  int64_t x = 0;
-  bool past;
-  if (interval == 0) {
-    x = begin;
-    past = now >= begin;
-  } else {
-    x = begin + (FloorDiv(now - begin, interval) + 1) * interval;
-    // Steps beyond IncEnd or beyond the day's end are past the series,
-    // whatever their time of day.
-    past = x >= Day || (!wholeDay && x > end);
-  }
-
-  // A step past the series or inside the exclusion moves to the end of the
-  // exclusion (IncEnd itself when there is none). After IncEnd's last step
-  // this lies before t: nothing is left today.
-  if (past || !runs(x)) return At(today, exEnd);
-
-  // The end of the exclusion is a run of its own once a step of the day
-  // fell into the exclusion: from before it, it comes first.
-  if (now < exEnd && exEnd < x) {
-    const int64_t first = wholeDay && interval ? begin - FloorDiv(begin, interval) * interval
-                                                : begin;
-    const int64_t step = interval ? interval : Day;
-    for (int64_t s = first; s <= now; s += step)
-      if (!runs(s)) return At(today, exEnd);
-  }
-  return At(today, x);
+  if (nd != today) return firstRun(nd);
+  const int64_t x = series.RunAfter(now);
+  if (x != Series::kNone && x > now) return At(today, x);
+  // Nothing is left today: the first run of the next date the rule names.
+  // (For a once-only date that is over, that lies before t: no further run.)
+  return firstRun(NextDate(today + 1));
 }
 
 const char* Schedule::Describe() const { return Describe(TTime::Now()); }

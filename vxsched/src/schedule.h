@@ -43,9 +43,9 @@ struct Schedule {
 
   // The next run time seen from t, seconds 0. A once-a-day time rule counts
   // a run in t's own minute; a recurring one gives the first run after t's
-  // minute. A result at or before t means no further run: a once-only date
-  // that is over, or a day whose last run is over (then the result is the
-  // end of the exclusion, or IncEnd). The invalid time: no date at all.
+  // minute, and after the day's last run the first run of the next date the
+  // rule names. A result at or before t means no further run (a once-only
+  // date that is over). The invalid time: no run at all.
   TTime NextEvent(TTime t) const;
 
   // Text of the date rule in a static buffer that the next call overwrites.

@@ -3,13 +3,17 @@
 //   schedule_test crosscheck N SEED     N random rules and start times, each
 //                                       next run compared with the rule's
 //                                       dates walked day by day and its
-//                                       steps minute by minute
+//                                       steps minute by minute, and a walk
+//   schedule_test walk N SEED           N random daily windows walked minute
+//                                       by minute against their runs
 #include "schedule.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "check.h"
 
@@ -54,7 +58,7 @@ struct EventCase {
   const char* exBegin;
   const char* exEnd;
   int h, m, s;          // t on the base day
-  int dayOffset;        // expected result: base day + this many days
+  int dayOffset;        // expected result: base day + this many days; -1: no run at all
   int eh, em;
 };
 
@@ -69,9 +73,11 @@ static void TimeRuleTable() {
     {"hourly, at begin", "08:00", "17:00", "01:00", "00:00", "00:00", 8, 0, 0, 0, 9, 0},
     {"hourly, at begin with seconds", "08:00", "17:00", "01:00", "00:00", "00:00", 8, 0, 59, 0, 9, 0},
     {"hourly, minute before end", "08:00", "17:00", "01:00", "00:00", "00:00", 16, 59, 0, 0, 17, 0},
-    // After the day's last run the result is that run, at or before t: no
-    // further run (the check cycle then waits for the next day).
-    {"hourly, at end", "08:00", "17:00", "01:00", "00:00", "00:00", 17, 0, 0, 0, 17, 0},
+    // From IncEnd on nothing is left today: the next date's first run (the
+    // check cycle asks from the minute before a run).
+    {"hourly, at end", "08:00", "17:00", "01:00", "00:00", "00:00", 17, 0, 0, 1, 8, 0},
+    {"to 23:59, at the end", "00:00", "23:59", "01:00", "00:00", "00:00", 23, 59, 0, 1, 0, 0},
+    {"to 23:59, last step", "00:00", "23:59", "01:00", "00:00", "00:00", 23, 0, 0, 0, 23, 59},
     {"hourly, after end", "08:00", "17:00", "01:00", "00:00", "00:00", 17, 1, 0, 1, 8, 0},
     {"excluded, before window", "08:00", "17:00", "01:00", "12:00", "13:00", 10, 30, 0, 0, 11, 0},
     {"excluded, step in window", "08:00", "17:00", "01:00", "12:00", "13:00", 11, 30, 0, 0, 13, 1},
@@ -85,17 +91,17 @@ static void TimeRuleTable() {
     // there is none: one more run at IncEnd.
     {"interval not dividing", "08:00", "17:00", "00:07", "00:00", "00:00", 16, 58, 0, 0, 16, 59},
     {"interval not dividing, last step", "08:00", "17:00", "00:07", "00:00", "00:00", 16, 59, 0, 0, 17, 0},
-    {"interval not dividing, at end", "08:00", "17:00", "00:07", "00:00", "00:00", 17, 0, 0, 0, 17, 0},
+    {"interval not dividing, at end", "08:00", "17:00", "00:07", "00:00", "00:00", 17, 0, 0, 1, 8, 0},
     {"interval beyond midnight", "00:00", "23:00", "13:00", "00:00", "00:00", 14, 0, 0, 0, 23, 0},
-    // With an exclusion that end is the minute after it, before t.
-    {"nothing left today", "08:00", "17:00", "00:07", "12:00", "13:00", 16, 59, 0, 0, 13, 1},
+    // With an exclusion the last run is the last step before IncEnd.
+    {"nothing left today", "08:00", "17:00", "00:07", "12:00", "13:00", 16, 59, 0, 1, 8, 0},
     {"zero interval", "08:00", "17:00", "00:00", "00:00", "00:00", 7, 0, 0, 0, 8, 0},
     {"zero interval, after begin", "08:00", "17:00", "00:00", "00:00", "00:00", 8, 0, 0, 0, 17, 0},
     {"zero interval, excluded", "08:00", "17:00", "00:00", "12:00", "13:00", 9, 0, 0, 0, 13, 1},
-    {"zero interval, after all", "08:00", "17:00", "00:00", "12:00", "13:00", 13, 1, 0, 0, 13, 1},
+    {"zero interval, after all", "08:00", "17:00", "00:00", "12:00", "13:00", 13, 1, 0, 1, 8, 0},
     // The same value for both ends: the single run at IncBegin.
     {"equal ends, before", "08:00", "08:00", "01:00", "00:00", "00:00", 7, 10, 0, 0, 8, 0},
-    {"equal ends, after", "08:00", "08:00", "01:00", "00:00", "00:00", 9, 0, 0, 0, 8, 0},
+    {"equal ends, after", "08:00", "08:00", "01:00", "00:00", "00:00", 9, 0, 0, 1, 8, 0},
     {"equal ends, zero interval", "08:00", "08:00", "00:00", "00:00", "00:00", 7, 0, 0, 0, 8, 0},
     // With an exclusion the window test makes it the whole day round but
     // the exclusion; the first step after t also when t precedes IncBegin.
@@ -108,10 +114,22 @@ static void TimeRuleTable() {
     {"past midnight, at begin", "22:00", "02:00", "01:00", "00:00", "00:00", 22, 0, 0, 1, 22, 0},
     {"past midnight, early", "22:00", "02:00", "01:00", "00:00", "00:00", 1, 0, 0, 0, 22, 0},
     {"past midnight, after end", "22:00", "02:00", "01:00", "00:00", "00:00", 2, 0, 0, 0, 22, 0},
-    // IncBegin inside the exclusion: the steps after it run; the step past
-    // IncEnd still moves to the end of the exclusion.
-    {"begin in the window", "12:10", "17:00", "00:20", "12:00", "13:00", 12, 10, 0, 0, 12, 30},
-    {"begin in the window, last", "12:10", "17:00", "00:20", "12:00", "13:00", 16, 55, 0, 0, 13, 1},
+    // An exclusion from (or from before) IncBegin excludes its minutes: the
+    // first run is the minute after it, also on the next date.
+    {"begin in the window", "12:10", "17:00", "00:20", "12:00", "13:00", 12, 10, 0, 0, 13, 1},
+    {"begin in the window, before", "12:10", "17:00", "00:20", "12:00", "13:00", 9, 0, 0, 0, 13, 1},
+    {"begin in the window, last", "12:10", "17:00", "00:20", "12:00", "13:00", 16, 55, 0, 1, 13, 1},
+    {"excluded from IncBegin, before", "08:00", "17:00", "01:00", "08:00", "10:00", 7, 10, 0, 0, 10, 1},
+    {"excluded from IncBegin, in it", "08:00", "17:00", "01:00", "08:00", "10:00", 8, 30, 0, 0, 10, 1},
+    {"excluded from IncBegin, after", "08:00", "17:00", "01:00", "08:00", "10:00", 10, 1, 0, 0, 11, 0},
+    // One to IncEnd leaves nothing after it, and no run at its end.
+    {"excluded to IncEnd, before", "08:00", "17:00", "01:00", "15:00", "17:00", 13, 30, 0, 0, 14, 0},
+    {"excluded to IncEnd, last step", "08:00", "17:00", "01:00", "15:00", "17:00", 14, 0, 0, 1, 8, 0},
+    {"excluded past IncEnd", "08:00", "17:00", "01:00", "16:30", "18:00", 16, 0, 0, 1, 8, 0},
+    {"excluded all day", "08:00", "17:00", "01:00", "07:00", "18:00", 7, 0, 0, -1, 0, 0},
+    // The whole day round with the exclusion over IncBegin.
+    {"equal ends, excluded over begin", "08:00", "08:00", "01:00", "07:30", "09:30", 7, 0, 0, 0, 9, 31},
+    {"equal ends, excluded over begin 2", "08:00", "08:00", "01:00", "07:30", "09:30", 9, 31, 0, 0, 10, 0},
     {"only ExBegin set", "08:00", "17:00", "01:00", "12:00", "00:00", 11, 30, 0, 0, 12, 0},
     {"only ExEnd set", "08:00", "17:00", "01:00", "00:00", "13:00", 11, 30, 0, 0, 12, 0},
   };
@@ -125,7 +143,7 @@ static void TimeRuleTable() {
       SetRecurring(s, base, c.begin, c.end, c.interval, c.exBegin, c.exEnd);
     }
     const TTime got = s.NextEvent(At(base, c.h, c.m, c.s));
-    const TTime want = At(base + c.dayOffset, c.eh, c.em);
+    const TTime want = c.dayOffset < 0 ? TTime(0u) : At(base + c.dayOffset, c.eh, c.em);
     if (got != want) {
       std::printf("time rule \"%s\": got %s, want %s\n", c.what, Show(got).c_str(),
                   Show(want).c_str());
@@ -192,6 +210,12 @@ static void TimeRuleTable() {
     {"08:00", "08:00", "01:00", "00:00", "00:00", "08:00 "},
     {"08:00", "08:00", "06:00", "09:00", "21:00", "02:00 08:00 21:01 "},
     {"22:00", "02:00", "01:00", "00:00", "00:00", "22:00 "},
+    // Exclusions at IncBegin and at IncEnd exclude their minutes.
+    {"08:00", "17:00", "01:00", "08:00", "10:00", "10:01 11:00 12:00 13:00 14:00 15:00 16:00 17:00 "},
+    {"08:00", "17:00", "01:00", "15:00", "17:00", "08:00 09:00 10:00 11:00 12:00 13:00 14:00 "},
+    {"08:00", "08:00", "03:00", "08:00", "10:00", "02:00 05:00 10:01 11:00 14:00 17:00 20:00 23:00 "},
+    // A rule to 23:59 keeps the next day's 00:00, asked from 23:59.
+    {"00:00", "23:59", "04:00", "00:00", "00:00", "04:00 08:00 12:00 16:00 20:00 23:59 00:00 "},
   };
   for (const WalkCase& w : walks) {
     Schedule s(At(base, 6, 0));
@@ -224,7 +248,7 @@ static void TimeRuleTable() {
     CHECK(s.NextEvent(At(base, 7, 10)) == At(base, 8, 0));
     CHECK(s.NextEvent(At(base, 8, 0)) == At(base, 14, 0));
     CHECK(s.NextEvent(At(base, 19, 0)) == At(base, 20, 0));
-    CHECK(s.NextEvent(At(base, 21, 0)) == At(base, 8, 0));  // over for today
+    CHECK(s.NextEvent(At(base, 21, 0)) == At(base + 1, 2, 0));  // over for today
   }
 }
 
@@ -486,6 +510,19 @@ static void RangeTable() {
   s.ExBegin = s.ExEnd = At(lastDay, 0, 0);
   CHECK(!s.NextEvent(last).IsValid());
   CHECK(s.NextEvent(At(lastDay, 6, 15)) == At(lastDay, 6, 20));
+
+  // An exclusion ending in the count's last minute still excludes: its end
+  // plus a minute lies past the count, and so does the run it moves to.
+  s.IncBegin = At(lastDay, 5, 0);
+  s.IncEnd = At(lastDay - 1, 7, 0);
+  s.ExBegin = At(lastDay, 6, 0);
+  s.ExEnd = At(lastDay, 6, 28);
+  CHECK(s.NextEvent(At(lastDay, 5, 45)) == At(lastDay, 5, 50));
+  CHECK(!s.NextEvent(At(lastDay, 6, 5)).IsValid());
+  CHECK(!s.NextEvent(At(lastDay, 5, 50)).IsValid());
+  s.IncEnd = s.IncBegin;  // the whole day round
+  CHECK(s.NextEvent(At(lastDay, 5, 45)) == At(lastDay, 5, 50));
+  CHECK(!s.NextEvent(At(lastDay, 6, 5)).IsValid());
 }
 
 // ---------------------------------------------------------------- crosscheck
@@ -552,6 +589,10 @@ struct Reference {
   static int Minutes(TTime x) { return x.Hour() * 60 + x.Minute(); }
   static TTime At(TDate d, int minutes) { return TTime(d, 0, minutes); }
 
+  // Whole values in 64 bits, and their minute of the day.
+  static int64_t Value(TTime x) { return x.Seconds(); }
+  static int OfDay(int64_t v) { return static_cast<int>(v % 86400 / 60); }
+
   // The next run seen from t, by the steps of the rule, each search a walk
   // over the minutes of the day.
   TTime NextEvent(TTime t) const {
@@ -562,41 +603,148 @@ struct Reference {
       const TDate nd = NextDate(once < now ? d + 1 : d);
       return nd.IsValid() ? At(nd, once) : TTime(0u);
     }
-    const int begin = Minutes(s.IncBegin), end = Minutes(s.IncEnd);
-    const int interval = Minutes(s.Interval);
     const TDate nd = NextDate(d);
     if (!nd.IsValid()) return TTime(0u);
-    if (nd != d) return At(nd, begin);
-    if (begin != end && now < begin) return At(d, begin);
-    if (begin != end && now > end) {
-      const TDate next = NextDate(d + 1);
-      return next.IsValid() ? At(next, begin) : TTime(0u);
+    const int first = RunAfter(-1);
+    auto firstRun = [&](TDate x) { return first < 0 || !x.IsValid() ? TTime(0u) : At(x, first); };
+    if (nd != d) return firstRun(nd);
+    const int x = RunAfter(now);
+    if (x > now) return At(d, x);
+    return firstRun(NextDate(d + 1));
+  }
+
+  // The first run of a day after minute now (-1: from the day before), -1
+  // when none is left.
+  int RunAfter(int now) const {
+    const int begin = Minutes(s.IncBegin), end = Minutes(s.IncEnd);
+    const int interval = Minutes(s.Interval);
+    const bool exBSet = Minutes(s.ExBegin) != 0, exESet = Minutes(s.ExEnd) != 0;
+    const int exB = Minutes(s.ExBegin), exE = Minutes(s.ExEnd);
+    if (begin > end) return now < begin ? begin : -1;
+    const bool ordinary = begin < end;
+    // The minute a step in the exclusion moves to, and whether it is a run.
+    int target;
+    bool targetRuns;
+    if (ordinary) {
+      target = exESet ? exE + 1 : exBSet ? exB - 1 : end;
+      targetRuns = target <= end;
+    } else {
+      const int64_t exBv = exBSet ? Value(s.ExBegin) - 60 : Value(s.IncEnd);
+      target = OfDay(exESet ? Value(s.ExEnd) + 60 : exBv);
+      targetRuns = true;
     }
-    const TTime exB = Minutes(s.ExBegin) ? s.ExBegin - 60 : s.IncEnd;
-    const TTime exE = Minutes(s.ExEnd) ? s.ExEnd + 60 : exB;
-    const int exEnd = Minutes(exE);
+    // Whether a step at minute m runs.
+    auto runs = [&](int m) {
+      if (ordinary) return !(exBSet && exESet && exB <= m && m <= exE);
+      if (exBSet && exESet) return exB <= exE ? !(exB <= m && m <= exE) : !(m >= exB || m <= exE);
+      const int64_t exBv = exBSet ? Value(s.ExBegin) - 60 : Value(s.IncEnd);
+      const int64_t exEv = exESet ? Value(s.ExEnd) + 60 : exBv;
+      auto in = [m](int64_t a, int64_t b) {
+        const int A = OfDay(a), B = OfDay(b);
+        if (A == B) return a != b;
+        return A < B ? A <= m && m <= B : m >= A || m <= B;
+      };
+      return in(Value(s.IncBegin), exBv) || in(exEv, Value(s.IncEnd));
+    };
+    const int none = -1;
+    if (ordinary && now < begin) return runs(begin) ? begin : targetRuns ? target : none;
+    if (ordinary && now >= end) return none;
     // The steps: IncBegin and every Interval after it; with both ends on the
     // same time of day also every Interval before it, back to midnight.
     auto isStep = [&](int m) {
       if (interval == 0) return m == begin;
-      if (begin != end && m < begin) return false;
+      if (ordinary && m < begin) return false;
       return ((m - begin) % interval + interval) % interval == 0;
-    };
-    const TDate any(1, 1, 2000);
-    auto runs = [&](int m) {
-      return InWindow(s.IncBegin, exB, At(any, m)) || InWindow(exE, s.IncEnd, At(any, m));
     };
     int x = -1;
     for (int m = now + 1; m < 2 * 1440 && x < 0; ++m)
       if (isStep(m)) x = m;
-    const bool past = x < 0 || x >= 1440 || (begin != end && x > end);
-    if (past || !runs(x)) return At(d, exEnd);
-    if (now < exEnd && exEnd < x)
+    const bool past = x < 0 || x >= 1440 || (ordinary && x > end);
+    if (past || !runs(x)) return targetRuns ? target : none;
+    if (targetRuns && now < target && target < x)
       for (int m = 0; m <= now; ++m)
-        if (isStep(m) && !runs(m)) return At(d, exEnd);
-    return At(d, x);
+        if (isStep(m) && !runs(m)) return target;
+    return x;
   }
 };
+
+// An ordinary daily window with an exclusion inside the day, by the
+// definition of its runs: the steps from IncBegin to IncEnd outside the
+// excluded minutes, the minute after the exclusion when it lies in the
+// window and a step fell into the exclusion or none comes after it, and,
+// without an exclusion, IncEnd. Walking every minute of two days as the
+// check cycle does (asking from the minute before), a minute is due exactly
+// when it is a run, and every answer is the next run.
+static void WalkCheck(int count, unsigned seed) {
+  Random rnd(seed * 7 + 3);
+  int walked = 0;
+  for (int n = 0; n < count && check::failures < 20; ++n) {
+    const TDate day = TDate(1, 1, 1996) + rnd.Range(0, 40 * 365);
+    Schedule s(TTime(day, 12, 0));
+    s.DayFreq = DayDaily;
+    s.TimeFreq = TimeRecurs;
+    const int begin = rnd.Chance(15) ? 0 : rnd.Range(0, 1400);
+    const int end = rnd.Chance(15) ? 1439 : rnd.Range(begin + 1, 1439);
+    const int iv = rnd.Chance(10) ? 0 : rnd.Chance(50) ? rnd.Range(1, 30) : rnd.Range(1, 600);
+    int exB = 0, exE = 0;
+    if (rnd.Chance(75)) {
+      // Anywhere from before IncBegin to after IncEnd, often at its ends.
+      exB = rnd.Chance(20) ? begin : rnd.Range(std::max(1, begin - 30), end);
+      exE = rnd.Chance(20) ? end : rnd.Range(exB, std::min(1439, end + 30));
+      if (exB == 0) exB = 1;
+      if (exE < exB) exE = exB;
+    }
+    s.IncBegin = TTime(day, 0, begin);
+    s.IncEnd = TTime(day, 0, end);
+    s.Interval = TTime(day, 0, iv);
+    s.ExBegin = TTime(day, 0, exB);
+    s.ExEnd = TTime(day, 0, exE);
+
+    bool run[1440] = {};
+    std::vector<int> steps;
+    for (int m = begin; m <= end; m += iv ? iv : 1440) steps.push_back(m);
+    bool stepExcluded = false;
+    for (int m : steps) {
+      const bool excluded = exB && exB <= m && m <= exE;
+      if (!excluded) run[m] = true;
+      stepExcluded |= excluded;
+    }
+    if (!exB) {
+      run[end] = true;
+    } else {
+      const int after = exE + 1;
+      bool later = false;
+      for (int m : steps) later |= m > after;
+      if (after >= begin && after <= end && (stepExcluded || !later)) run[after] = true;
+    }
+
+    // Runs of the two days in order, then the first of the day after.
+    std::vector<TTime> runs;
+    for (int k = 0; k < 3; ++k)
+      for (int m = 0; m < 1440; ++m)
+        if (run[m]) runs.push_back(TTime(day + k, 0, m));
+    for (TTime now = TTime(day, 0, 0); now < TTime(day + 2, 0, 0); now += 60) {
+      const TTime last = now - 60;
+      const TTime got = s.NextEvent(last);
+      TTime want(0u);
+      for (TTime r : runs)
+        if (r > last) {
+          want = r;
+          break;
+        }
+      ++walked;
+      if (got != want) {
+        ++check::failures;
+        std::printf("walk %d: %02d:%02d-%02d:%02d every %d min, excluded %02d:%02d-%02d:%02d:"
+                    " from %s got %s, want %s\n", n, begin / 60, begin % 60, end / 60, end % 60, iv,
+                    exB / 60, exB % 60, exE / 60, exE % 60, Show(last).c_str(), Show(got).c_str(),
+                    Show(want).c_str());
+        break;
+      }
+    }
+  }
+  std::printf("walk: %d rules, %d minutes\n", count, walked);
+}
 
 static void CrossCheck(int count, unsigned seed) {
   Random rnd(seed);
@@ -718,8 +866,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     CrossCheck(count, seed);
+    WalkCheck(count / 10 + 1, seed);
+  } else if (std::strcmp(mode, "walk") == 0 && argc > 2) {
+    WalkCheck(std::atoi(argv[2]), argc > 3 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) : 1);
   } else {
-    std::fprintf(stderr, "usage: schedule_test table | crosscheck COUNT [SEED]\n");
+    std::fprintf(stderr, "usage: schedule_test table | crosscheck COUNT [SEED] | walk COUNT [SEED]\n");
     return 2;
   }
   if (check::failures) {

@@ -73,10 +73,23 @@ TDate::TDate(const TTime &t) {
   if (t.IsValid()) jdn_ = Epoch + t.Seconds() / uint32_t(SecondsPerDay);
 }
 
-TDate TDate::Today() {
+namespace {
+ClockSource g_clock = nullptr;
+}  // namespace
+
+void SetClockSource(ClockSource source) { g_clock = source; }
+
+ClockReading ReadClock() {
+  ClockReading r;
+  if (g_clock && g_clock(r)) return r;
   SYSTEMTIME st;
   GetLocalTime(&st);
-  return TDate(st.wDay, st.wMonth, st.wYear);
+  return ClockReading{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+}
+
+TDate TDate::Today() {
+  const ClockReading r = ReadClock();
+  return TDate(r.day, r.month, r.year);
 }
 
 int TDate::Year() const { return jdn_ ? CivilFromJulian(jdn_).year : 0; }
@@ -121,9 +134,8 @@ TTime TTime::FromSeconds(int64_t seconds) {
 }
 
 TTime TTime::Now() {
-  SYSTEMTIME st;
-  GetLocalTime(&st);
-  return TTime(TDate(st.wDay, st.wMonth, st.wYear), st.wHour, st.wMinute, st.wSecond);
+  const ClockReading r = ReadClock();
+  return TTime(TDate(r.day, r.month, r.year), r.hour, r.minute, r.second);
 }
 
 }  // namespace owl

@@ -81,6 +81,23 @@ int main() {
     CHECK(TDate(now) == today || TDate(now) == today + 1);
   }
 
+  // A clock source of the program's own is read by Now and Today; one that
+  // answers false leaves the system's clock.
+  {
+    static bool answer = true;
+    owl::SetClockSource([](owl::ClockReading &r) {
+      r = owl::ClockReading{1996, 1, 5, 15, 5, 30};
+      return answer;
+    });
+    CHECK(TTime::Now() == TTime(TDate(5, 1, 1996), 15, 5, 30));
+    CHECK(TDate::Today() == TDate(5, 1, 1996));
+    CHECK(TDate() == TDate(5, 1, 1996));
+    answer = false;
+    CHECK(TDate::Today().Year() >= 2000);
+    owl::SetClockSource(nullptr);
+    CHECK(TTime::Now().IsValid() && TDate(TTime::Now()).Year() >= 2000);
+  }
+
   if (check::failures) {
     std::printf("%d check(s) failed\n", check::failures);
     return 1;

@@ -12,6 +12,17 @@ namespace owl {
 
 class TTime;
 
+// The local clock that TTime::Now and TDate::Today read. A program may set a
+// source of its own (a test clock); a source that answers false, or none,
+// leaves the reading to the system's local time.
+struct ClockReading {
+  int year, month, day, hour, minute, second;
+};
+using ClockSource = bool (*)(ClockReading &);
+void SetClockSource(ClockSource source);
+// The current local time, through the source when one is set.
+ClockReading ReadClock();
+
 class TDate {
  public:
   // The day number of 1 January 1901, the first day a TTime can hold.
