@@ -112,6 +112,20 @@ with wh.Session(NAME) as s:
     box = d.step('box b title="ZEB Quire Scheduler"')
     check("No item selected" in box, "Delete with no selection: %r" % box)
     d.step("press $b OK")
+    d.step("gone $b")
+    # The keys of the accelerator table: Delete asks about the selected item
+    # (with none selected its menu item is disabled, and the key sends
+    # nothing), Insert adds one.
+    d.step("send $f.1 LB_SETCURSEL 0")
+    d.step("key $f.1 Delete")
+    box = d.step('box b title="ZEB Quire Scheduler"')
+    check(box[1] == "Delete item first", "the Delete key: %r" % box)
+    d.step("press $b No")
+    d.step("gone $b")
+    d.step("key $f.1 Insert")
+    d.step("box pd title=Properties")
+    d.step("press $pd Cancel")
+    d.step("gone $pd")
     vx.close()
 
     # [LastTime] High 45707 and Low 12345: the check at start offers the
