@@ -456,13 +456,18 @@ void TestPrint() {
     DeleteEnhMetaFile(CloseEnhMetaFile(probe));
   }
   CHECK(page.cx != 0);
-  HDC emf = CreateEnhMetaFileA(ref, nullptr, nullptr, nullptr);
-  PrintList pl("a.txt : b.txt", &m, nullptr, true);
   owl::Printer printer;
-  CHECK_EQ_INT(printer.PrintTo(emf, page, pl), 3);
-  HENHMETAFILE h = CloseEnhMetaFile(emf);
-  emftest::Records r = emftest::Read(h);
-  DeleteEnhMetaFile(h);
+  // Prints into a metafile: the pages printed and the text records.
+  auto print = [&](owl::Printout &po, int pages) {
+    HDC emf = CreateEnhMetaFileA(ref, nullptr, nullptr, nullptr);
+    CHECK_EQ_INT(printer.PrintTo(emf, page, po), pages);
+    HENHMETAFILE h = CloseEnhMetaFile(emf);
+    emftest::Records r = emftest::Read(h);
+    DeleteEnhMetaFile(h);
+    return r;
+  };
+  PrintList pl("a.txt : b.txt", &m, nullptr, true);
+  emftest::Records r = print(pl, 3);
   auto find = [&](const std::string &t, size_t from) {
     for (size_t i = from; i < r.texts.size(); ++i)
       if (r.texts[i] == t) return i;
@@ -491,21 +496,13 @@ void TestPrint() {
   // A title of two 515-character labels is printed whole in the header.
   std::string longTitle = PrintTitle(std::string(515, 'a'), std::string(515, 'b'));
   PrintList wide(longTitle, &m, nullptr, true);
-  HDC e3 = CreateEnhMetaFileA(ref, nullptr, nullptr, nullptr);
-  CHECK_EQ_INT(printer.PrintTo(e3, page, wide), 3);
-  HENHMETAFILE h3 = CloseEnhMetaFile(e3);
-  emftest::Records r3 = emftest::Read(h3);
-  DeleteEnhMetaFile(h3);
+  emftest::Records r3 = print(wide, 3);
   bool header = false;
   for (auto &t : r3.texts) header |= t == "[ " + longTitle + " ]";
   CHECK(header);
   // The summary: no footer, its strings.
   PrintSummary ps("a : b", {"Change line 1 [a] to line 1 [b]"});
-  HDC e2 = CreateEnhMetaFileA(ref, nullptr, nullptr, nullptr);
-  CHECK_EQ_INT(printer.PrintTo(e2, page, ps), 1);
-  HENHMETAFILE h2 = CloseEnhMetaFile(e2);
-  emftest::Records r2 = emftest::Read(h2);
-  DeleteEnhMetaFile(h2);
+  emftest::Records r2 = print(ps, 1);
   bool found = false;
   for (auto &t : r2.texts) found |= t == "Change line 1 [a] to line 1 [b]";
   CHECK(found);
