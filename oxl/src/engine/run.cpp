@@ -667,7 +667,9 @@ void set_record(const char *text, size_t len) {
   record[len] = 0;
   record_len = len;
   fields_unsplit();
-  split_record();
+  // a program that names no field sees only NF of the new record
+  if (lex_fields_used) split_record();
+  else count_fields();
 }
 
 void set_field(long n, Cell *value) {
