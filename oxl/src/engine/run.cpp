@@ -187,70 +187,15 @@ static size_t scan_line(const unsigned char *src, size_t n, char *dup) {
   }
 }
 
-// Where the single-character field separator lies in the record as read:
-// noted while the line is scanned and copied, so that splitting it needs no
-// search. seps_count is -1 when they are not known for this record.
-enum { SEPS_MAX = 256 };
-static uint16_t sep_at[SEPS_MAX];
-static int seps_count = -1;
-static unsigned seps_char;
-
-// scan_line with the copy to dup, noting the offsets of the bytes sep (not
-// newline, CR, ^Z or NUL) in sep_at; *count gets their number (all of them,
-// also beyond SEPS_MAX).
-static size_t scan_line_seps(const unsigned char *src, size_t n, char *dup, unsigned sep,
-                             int *count) {
-  typedef unsigned word __attribute__((__may_alias__));
-  const unsigned pat = sep * 0x01010101u;
-  int k = 0;
-  auto note = [&](size_t at) {
-    if (k < SEPS_MAX) sep_at[k] = (uint16_t)at;
-    ++k;
-  };
-  size_t i = 0;
-  for (;;) {
-    for (; i + 4 <= n; i += 4) {
-      unsigned w = *(const word *)(src + i);
-      if ((w - 0x1B1B1B1Bu) & ~w & 0x80808080u) break;
-      *(word *)(dup + i) = w;
-      // exactly the bytes equal to sep (bit 7 of each)
-      unsigned a = w ^ pat;
-      unsigned hit = ~(((a & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | a | 0x7F7F7F7Fu);
-      while (hit) {
-        note(i + (__builtin_ctz(hit) >> 3));
-        hit &= hit - 1;
-      }
-    }
-    size_t stop = i + 4 < n ? i + 4 : n;
-    for (; i < stop; ++i) {
-      unsigned b = src[i];
-      if (special_byte(b, '\n')) {
-        *count = k;
-        return i;
-      }
-      if (b == sep) note(i);
-      dup[i] = (char)b;
-    }
-    if (i >= n) {
-      *count = k;
-      return i;
-    }
-  }
-}
-
 // A line that lies whole in the stream's buffer with no byte to translate is
 // left there: *line points at it and its newline becomes the NUL. Returns 0
-// (nothing consumed) when the line needs the general reader. With sep (the
-// field separator, when it is one character), its places are noted.
-static int line_in_place(FILE *fp, char *dup, char **line, size_t *len, unsigned sep = 0) {
+// (nothing consumed) when the line needs the general reader.
+static int line_in_place(FILE *fp, char *dup, char **line, size_t *len) {
   if (fp->cnt <= 0) return 0;
   unsigned char *p = fp->ptr;
   size_t k = (size_t)fp->cnt;
   if (k > RECSIZE - 1) k = RECSIZE - 1;
-  int seps = -1;
-  size_t c = dup && sep ? scan_line_seps(p, k, dup, sep, &seps)
-             : dup      ? scan_line<true>(p, k, dup)
-                        : scan_line<false>(p, k, nullptr);
+  size_t c = dup ? scan_line<true>(p, k, dup) : scan_line<false>(p, k, nullptr);
   if (c >= k || p[c] != '\n' || c > RECSIZE - 2) return 0;
   p[c] = 0;
   if (dup) dup[c] = 0;
@@ -258,10 +203,6 @@ static int line_in_place(FILE *fp, char *dup, char **line, size_t *len, unsigned
   fp->cnt -= (int)(c + 1);
   *line = (char *)p;
   *len = c;
-  if (seps >= 0 && seps <= SEPS_MAX) {
-    seps_count = seps;
-    seps_char = sep;
-  }
   return 1;
 }
 
@@ -639,29 +580,7 @@ static void split_to(long want) {
       fields_done();
       return;
     }
-    if (!fieldbuf_holds_record) {
-      memcpy(field_buf, record, record_len + 1);
-    } else if (seps_count >= 0 && splitter == SPLIT_CHAR && (unsigned)split_char == seps_char) {
-      // the separators were found as the line was read: every field at once
-      fieldbuf_holds_record = 0;
-      fbuf_used = record_len + 1;
-      if (record_len) {
-        size_t start = 0;
-        for (int i = 0; i < seps_count; ++i) {
-          size_t at = sep_at[i];
-          field_ptr[i + 1] = field_buf + start;
-          field_len[i + 1] = at - start;
-          field_buf[at] = 0;
-          start = at + 1;
-        }
-        nfields = seps_count + 1;
-        field_ptr[nfields] = field_buf + start;
-        field_len[nfields] = record_len - start;
-      }
-      seps_count = -1;
-      fields_done();
-      return;
-    }
+    if (!fieldbuf_holds_record) memcpy(field_buf, record, record_len + 1);
     fieldbuf_holds_record = 0;
     fbuf_used = record_len + 1;
     rec_cursor.init(field_buf, record_len, -1, 0, nullptr);
@@ -911,14 +830,8 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
   }
   // NF is all the program needs of a record's fields
   int count_only = lex_eager_split && !lex_fields_used;
-  // a one-character FS: the line's scan notes where it lies
-  unsigned seps_wanted = 0;
-  if (dup && splitter == SPLIT_CHAR && split_char > 0 && split_char != '\n' &&
-      split_char != '\r' && split_char != CTRLZ)
-    seps_wanted = (unsigned)split_char;
   for (;;) {
     long counted = -1;
-    if (is_record) seps_count = -1;
     // $0 keeps its value when no record comes: it moves only on success
     if (is_record) detach_buffer_refs();
     else record_leave_stream(fp);
@@ -929,7 +842,7 @@ int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
         if (is_record && count_only && splitter == SPLIT_BLANK &&
             line_in_place_nf(fp, &line, len, &counted))
           rc = 1;
-        else if (is_record && line_in_place(fp, dup, &line, len, seps_wanted)) rc = 1;
+        else if (is_record && line_in_place(fp, dup, &line, len)) rc = 1;
         else rc = read_line(buf, dup, len, fp);
         break;
       case READ_CHAR: rc = read_char_sep(buf, len, fp); break;
