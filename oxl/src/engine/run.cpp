@@ -174,8 +174,12 @@ static size_t scan_line(const unsigned char *src, size_t n, char *dup) {
   for (;;) {
     for (; i + 4 <= n; i += 4) {
       unsigned w = *(const word *)(src + i);
-      if ((w - 0x1B1B1B1Bu) & ~w & 0x80808080u) break;
       if (Dup) *(word *)(dup + i) = w;
+      // from the first byte below 0x1B (the lowest flagged) on, by bytes
+      if (unsigned hit = (w - 0x1B1B1B1Bu) & ~w & 0x80808080u) {
+        i += __builtin_ctz(hit) >> 3;
+        break;
+      }
     }
     size_t stop = i + 4 < n ? i + 4 : n;
     for (; i < stop; ++i) {
@@ -364,7 +368,9 @@ static inline const char *find_byte(const char *p, const char *end, unsigned cha
   const unsigned pat = c * 0x01010101u;
   for (; end - p >= 4; p += 4) {
     unsigned w = *(const word *)p ^ pat;
-    if ((w - 0x01010101u) & ~w & 0x80808080u) break;
+    // the lowest byte flagged is the first that is c (a false flag can
+    // only follow a true one)
+    if (unsigned hit = (w - 0x01010101u) & ~w & 0x80808080u) return p + (__builtin_ctz(hit) >> 3);
   }
   for (; p < end; ++p)
     if ((unsigned char)*p == c) return p;
@@ -425,7 +431,11 @@ struct FieldCursor {
         // four bytes at a time while none is below '!' (no blank, no NUL)
         while (e - q >= 4) {
           unsigned w = *(const word *)q;
-          if ((w - 0x21212121u) & ~w & 0x80808080u) break;
+          // from the first byte below '!' (the lowest flagged) on, by bytes
+          if (unsigned hit = (w - 0x21212121u) & ~w & 0x80808080u) {
+            q += __builtin_ctz(hit) >> 3;
+            break;
+          }
           q += 4;
         }
         while (!cls.stop[*q]) ++q;
