@@ -2,8 +2,9 @@
 """duo32's Options dialogs under Xvfb: Select Colors (kind buttons, swatches
 taking the foreground with a click and the background with a right click,
 "FG"/"BG", the panes redrawn at OK, the colours in duo.ini at close),
-Comments (24 characters, written at OK, used by saved differences) and the
-font dialog (the display font sent to the panes, NormalView at close)."""
+Comments (24 characters, written at OK, used by saved differences), the
+Compare dialog's Browse and options, and the font dialog (the display font
+sent to the panes, NormalView at close)."""
 from duowin import Duo
 
 t = Duo()
@@ -74,6 +75,28 @@ d.step("sync $f")
 fence = ("#" * 24 + " ***** Change line 2 [a.txt] to line 2 [b.txt]  BEGINS ***** %s%n \r\n").encode()
 t.check(fence in (t.read("d.txt") or b""), "saved differences use them literally: %r" % (t.read("d.txt") or b"")[:90])
 
+# The Compare dialog's Browse: the open dialog titled for the field, the name
+# into it, the focus on to the other field; Ignore case stored at OK.
+t.command(1100)
+d.step('box cmp title="Compare Files"')
+for k, name in ((1, "a.txt"), (2, "b.txt")):
+    d.step("press $cmp 2000")  # Browse...
+    vals = d.step("box op%d" % k)
+    t.check("Select Compare File %d" % k in vals, "Browse opens Select Compare File %d: %r" % (k, vals[:1]))
+    d.step("settext $op%d.1152 '%s'" % (k, t.win(name)))
+    d.step("press $op%d 1" % k)
+    d.step("gone $op%d" % k)
+    d.step("sync $cmp")
+    t.check(d.value("text $cmp.%d" % (200 + k)).lower() == t.win(name).lower(),
+            "the chosen name goes to File %d: %r" % (k, d.value("text $cmp.%d" % (200 + k))))
+d.step("press $cmp 1011")  # Ignore case
+d.step("press $cmp OK")
+vals = d.step("box same")
+t.check("No difference between the files" in vals, "with Ignore case the files are the same: %r" % vals)
+d.step("press $same OK")
+d.step("gone $same")
+d.step("sync $f")
+
 # The font dialog: a face chosen in its list goes to the panes and, at close,
 # to NormalView.
 t.command(1102)
@@ -91,6 +114,7 @@ ini = t.ini()
 t.check(ini.get("Colours", "CHANGED_LINES") == "%d,%d" % (0x800000, 0xFFFF00),
         "CHANGED_LINES goes to duo.ini: %r" % ini.get("Colours", "CHANGED_LINES"))
 t.check(ini.get("Colours", "NORMAL_LINES") == "0,16777215", "the cancelled dialog changed nothing")
+t.check(ini.get("Options", "IgnoreCase") == "1", "IgnoreCase goes to duo.ini at close")
 font = ini.get("Fonts", "NormalView") if ini.has_option("Fonts", "NormalView") else ""
 t.check(font.split(",")[0] == want and len(font.split(",")) == 8, "NormalView holds the chosen face: %r" % font)
 t.finish()
