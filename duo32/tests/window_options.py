@@ -97,6 +97,14 @@ d.step("press $same OK")
 d.step("gone $same")
 d.step("sync $f")
 
+# About: the product's texts and the free memory in KB.
+t.command(999)
+vals = d.step('box ab title="About Duoscope"')
+t.check("Duoscope file comparison viewer" in vals and d.value("text $ab.104").endswith(" KB")
+        and d.value("text $ab.104")[:-3].isdigit(), "About: %r" % vals)
+d.step("press $ab OK")
+d.step("gone $ab")
+
 # The font dialog: a face chosen in its list goes to the panes and, at close,
 # to NormalView.
 t.command(1102)
