@@ -163,7 +163,15 @@ def options(s, d):
                  ("linedelete", "linedelete=0x0008"), ("number", "number"), ("warn", "nowarn"),
                  ("shiftwidth", "shiftwidth=4")):
         check(option(h, o) == v, "after the restart %s is %s" % (o, option(h, o)), h)
-    d.step('char $con ":q\\r"')
+    # In input mode input ends first; then the change runs.
+    d.step('char $con "inew"')
+    until(d, "$con", lambda h: h.values["input_mode"] == "1" and "newone" in h.row(0), "input mode")
+    dialog(d, TEXT, TITLES[TEXT])
+    d.step("settext $dlg.262 6")
+    ok(d)
+    h = until(d, "$con", lambda h: option(h, "tabstop") == "tabstop=6", "the set after input")
+    check(h.values["input_mode"] == "0" and "newone" in h.row(0), "input ended, its text kept", h)
+    d.step('char $con ":q!\\r"')
     ended(d, name)
 
 

@@ -433,16 +433,17 @@ char *delimited(const char *text, char delim) {
 // The command text of the request and the key that makes the editor read
 // it; 2 when nothing could be pushed.
 int compose_search() {
-  char *words[2];
-  int n = 0;
-  if (request.wrapscan != (opt_wrapscan != 0)) words[n++] = strdup(request.wrapscan ? "wrapscan" : "nowrapscan");
-  if (request.ignorecase != (opt_ignorecase != 0))
-    words[n++] = strdup(request.ignorecase ? "ignorecase" : "noignorecase");
-  bool sets_ok = true;
-  for (int i = 0; i < n; ++i)
-    if (!words[i]) sets_ok = false;
-  if (sets_ok) issue_sets(words, n);
-  for (int i = 0; i < n; ++i) free(words[i]);
+  // The two switches are set at once, also in input mode: setting a
+  // switch cannot fail.
+  char scan[] = "wrapscan", noscan[] = "nowrapscan", icase[] = "ignorecase", noicase[] = "noignorecase";
+  if (request.wrapscan != (opt_wrapscan != 0)) {
+    note_issued("set ", request.wrapscan ? scan : noscan);
+    guarded_call(set_now, request.wrapscan ? scan : noscan);
+  }
+  if (request.ignorecase != (opt_ignorecase != 0)) {
+    note_issued("set ", request.ignorecase ? icase : noicase);
+    guarded_call(set_now, request.ignorecase ? icase : noicase);
+  }
 
   char delim = request.forward ? '/' : '?';
   int key = delim;
