@@ -110,6 +110,7 @@ def options(s, d):
     d.step("settext $dlg.266 99999999999")
     d.step("press $dlg.263")
     d.step("settext $dlg.771 'IP LP'")
+    s.shot("text_options")
     h = ok(d)
     check(issued(h) == "set tabstop=0;set shiftwidth=4;set number;set paragraphs=IP\\ LP",
           "the Text dialog issued %r" % issued(h), h)
@@ -186,6 +187,7 @@ def search(s, d):
     d.step("settext $dlg.2051 abc")
     d.step("settext $dlg.2052 xyz")
     d.step("press $dlg.2054")
+    s.shot("search_replace")
     h = ok(d)
     check(issued(h) == ":%s/abc/xyz/g", "issued %r" % issued(h), h)
     h = until(d, "$con", lambda h: h.row(0) == "xyz one xyz", "the substitution", 20)
@@ -313,6 +315,7 @@ def macros(s, d):
     d.step("press $dlg Delete")
     d.step("sync $dlg")
     lines = d.step("list $dlg.2309")
+    s.shot("macros")
     check(",ab ix" in lines and ",a dd" not in lines, "Delete took ,a only: %r" % lines)
     # Deleting what is not defined: the editor's message, and the dialog
     # goes on.
