@@ -411,6 +411,19 @@ def badinput(s, d):
     ok(d)
     got = save_settings(d, s)
     check(got == b"set tabstop=4\r\n", "quil.rc in the working directory: %r" % got)
+    # A start file that cannot be opened: the system's error with its name.
+    d.step("hold '%DIR%\\quil.rc'")
+    d.step("command $main %d" % SAVE)
+    d.step("box save title~=Save timeout=20000")
+    d.step("press $save Save")
+    d.step("box over text~=exists")
+    d.step("press $over Yes")
+    box = d.step("box err title='QUAV for Windows' timeout=20000")
+    check(any("quil.rc" in v for v in box), "the open failure: %s" % box)
+    d.step("press $err OK")
+    d.step("release '%DIR%\\quil.rc'")
+    idle(d)
+    check(read(s, "quil.rc") == b"set tabstop=4\r\n", "the old start file kept")
 
     # 5,000 characters in the search field: the editor refuses the long
     # command and the text stays as it was.
