@@ -25,13 +25,7 @@ with wh.Session(NAME) as s:
     def state():
         return d.value("state $f")
 
-    def wait_state(word, present=True, seconds=5):
-        end = time.time() + seconds
-        while time.time() < end:
-            if (word in state()) == present:
-                return True
-            time.sleep(0.1)
-        return False
+    wait_state = vx.wait_state
 
     def schedule_ok(proc):
         """The Schedule dialog opens; OK, then the confirmation."""
