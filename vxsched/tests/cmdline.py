@@ -27,9 +27,16 @@ with wh.Session(NAME) as s:
 
     wait_state = vx.wait_state
 
-    def schedule_ok(proc):
-        """The Schedule dialog opens; OK, then the confirmation."""
+    def schedule_box():
+        """The Schedule dialog of the last start, and its frame as $f (the
+        dialog may show before the driver sees the frame)."""
         box = d.step('box sd title=Schedule')
+        d.step("find f class=ZEBVX_SCHEDULER_CLASS proc=%s" % vx.name)
+        return box
+
+    def schedule_ok():
+        """The Schedule dialog opens; OK, then the confirmation."""
+        schedule_box()
         d.step("press $sd OK")
         return d.step('box ok text~="is now scheduled to execute on"')
 
@@ -41,8 +48,8 @@ with wh.Session(NAME) as s:
 
     # -p PROGRAM -s: the Schedule dialog, then an item named after the
     # program, the confirmation, and the scheduler minimised.
-    vx.start('-p "%s" -s' % vx.marker)
-    box = schedule_ok(vx.name)
+    vx.start('-p "%s" -s' % vx.marker, find=False)
+    box = schedule_ok()
     check(box[1] == marker + " is now scheduled to execute on May 15, 1996 8:59:00 am",
           "the confirmation: %r" % box)
     d.step("press $ok OK")
@@ -55,8 +62,8 @@ with wh.Session(NAME) as s:
     check(ini.get("Item0", "WorkDir") == here, "its directory: %r" % ini.get("Item0", "WorkDir"))
 
     # The same line again edits that item.
-    vx.start('-p "%s" -s' % vx.marker)
-    box = schedule_ok(vx.name)
+    vx.start('-p "%s" -s' % vx.marker, find=False)
+    box = schedule_ok()
     d.step("press $ok OK")
     vx.close()
     check(vx.ini().get("Items", "Total") == "1", "the same line edits, adds nothing")
@@ -65,21 +72,21 @@ with wh.Session(NAME) as s:
     vx.write_ini("[Items]\r\nTotal=2\r\n" +
                  item(0, WhoAmI=marker, Program=marker, WorkDir=here, IconPath=marker) +
                  item(1, WhoAmI=marker, Program=marker, WorkDir=here, IconPath=marker))
-    vx.start('-p "%s" -s' % vx.marker)
+    vx.start('-p "%s" -s' % vx.marker, find=False)
     box = d.step('box w text~="events scheduled already"')
     check(box[1] == ("%s has 2 events scheduled already.\nCurrenty modifing the first %s event in the schedule "
                      "list.\nPlease use the ZEB Scheduler program to modify the others." % (marker, marker)),
           "the warning: %r" % box)
     d.step("press $w OK")
-    d.step('box sd title=Schedule')
+    schedule_box()
     d.step("press $sd Cancel")
     check(wait_state("minimised"), "Cancel still leaves the window minimised")
     vx.close()
     check(vx.ini().get("Items", "Total") == "2", "Cancel changes nothing")
 
     # -n always adds; -d names the item (cut to 25 characters).
-    vx.start('-n -p "%s" -d %s -s' % (vx.marker, "d" * 1000))
-    box = schedule_ok(vx.name)
+    vx.start('-n -p "%s" -d %s -s' % (vx.marker, "d" * 1000), find=False)
+    box = schedule_ok()
     check(box[1].startswith("d" * 25 + " is now scheduled"), "named by the description: %r" % box[1][:60])
     d.step("press $ok OK")
     vx.close()
@@ -148,8 +155,8 @@ with wh.Session(NAME) as s:
     check(vx.ini().get("Items", "Total") == "3", "the handed-over line edited the item")
 
     # A line of thousands of characters.
-    vx.start('-n -p "%s" -a %s -s' % (vx.marker, "a" * 30000))
-    d.step('box sd title=Schedule')
+    vx.start('-n -p "%s" -a %s -s' % (vx.marker, "a" * 30000), find=False)
+    schedule_box()
     d.step("press $sd OK")
     d.step('box ok text~="is now scheduled"')
     d.step("press $ok OK")
