@@ -2,7 +2,7 @@
 """vxsched's command line and single instance: -p with -s adds an item named
 after the program and leaves the scheduler minimised; the same line edits
 it; two items of that name bring the warning; -n adds; invalid lines; -M,
--X, -*; a second start hands its line over (or raises the window) and ends;
+-X, -*, -h; a second start hands its line over (or raises the window) and ends;
 a busy receiver and wrong hand-over blocks."""
 import os
 import shutil
@@ -114,6 +114,20 @@ with wh.Session(NAME) as s:
     time.sleep(0.5)
     check("minimised" not in state() and "maximised" not in state(), "-* leaves the window as it was")
     vx.close()
+    # -h of a window: that window is brought to the top at the end.
+    d.step("start name=probe -- '%s'" % wh.winpath(os.path.join(s.build, "bin", "windrive_probe.exe")))
+    d.step("find p proc=probe")
+    d.step("tree $p")
+    # The tree's first line: "| 0xHANDLE id=... CLASS TEXT".
+    report = d.log[len(d.log) - 1 - d.log[::-1].index("> tree $p"):]
+    probe = int(next(l for l in report if l.startswith("| 0x")).split()[1], 16)
+    vx.start("-* -h %d" % probe)
+    end = time.time() + 20
+    while time.time() < end and d.value("text $fore") != "Probe":
+        time.sleep(0.1)
+    check(d.value("text $fore") == "Probe", "-h brings its window to the top: %r" % d.value("text $fore"))
+    vx.close()
+    d.step("kill probe")
     vx.start("-X", find=False)
     check(d.value("exit %s" % vx.name) == "0", "-X ends the scheduler")
 
