@@ -228,6 +228,26 @@ def search(s, d):
     check(issued(h) == ":%s/a\\/b/c\\/d\\\\/", "issued %r" % issued(h), h)
     h = until(d, "$con", lambda h: h.row(2) == "c/d\\ three", "the slashes")
 
+    # A range with Confirm and Global: the editor asks per match.
+    dialog(d, SEARCH, "Search & Replace")
+    d.step("settext $dlg.2051 xyz")
+    d.step("settext $dlg.2052 Q")
+    d.step("press $dlg.2065")
+    d.step("settext $dlg.2059 2")
+    d.step("settext $dlg.2060 4")
+    d.step("press $dlg.2064")
+    d.step("press $dlg.2054")
+    d.step("press $dlg OK")
+    d.step("gone $dlg")
+    d.step("box conf title='Quav for Windows' timeout=20000")
+    d.step("press $conf No")
+    d.step("box conf2 title='Quav for Windows' timeout=20000")
+    d.step("press $conf2 Yes")
+    h = until(d, "$con", lambda h: h.row(3) == "Q four", "the confirmed replacement")
+    check(issued(h) == ":2,4s/xyz/Q/gc", "issued %r" % issued(h), h)
+    check(h.row(1) == "two xyz", "the refused one kept", h)
+    typed(d, "u")
+
     # Cancel, an end address without a start, an empty pattern: nothing.
     dialog(d, SEARCH, "Search & Replace")
     d.step("press $dlg Cancel")
