@@ -395,6 +395,11 @@ def font(s, d):
     d.step("press $font OK")
     d.step("gone $font")
     h = until(d, "$con", lambda h: h.cell != before, "the new cell size")
+    # With the prefix's default printer its fonts are offered too.
+    dev = s.wine("reg", "query", "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows",
+                 "/v", "Device").stdout
+    which = "screen and printer" if b"REG_SZ" in dev and b"," in dev else "screen"
+    check(issued(h) == "fonts of " + which, "the fonts listed: %r (device %r)" % (issued(h), dev), h)
     check(face in h.values["font"], "the font %s" % h.values["font"], h)
     got = open(ini, "rb").read()
     keys = [l.split(b"=")[0] for l in got.split(b"\r\n") if b"=" in l]
