@@ -86,6 +86,13 @@ def clicks(s, d):
     click(d, h, 10, 12)
     h = idle(d)
     check(sel(h)[6] == 3, "a click on a ~ row: %s" % sel(h), h)
+    # A click in input mode ends input first, then moves the cursor.
+    typed(d, ":set nonu\r")
+    typed(d, "1GAend")
+    h = until(d, "$con", lambda h: h.values["input_mode"] == "1", "input mode")
+    click(d, h, 2, 5)
+    h = until(d, "$con", lambda h: h.values["input_mode"] == "0" and sel(h)[6:] == [2, 85], "input ended, cursor moved")
+    typed(d, "u")
     zz(d, name)
     check(read(s, "w.txt") == b"short\r\n" + DIGITS + b"\r\nthird line\r\n", "clicks changed nothing")
 
@@ -227,6 +234,21 @@ def badclip(s, d):
         got = open(path, "rb").read()
         check(got.startswith(b"top\r\n") and ok(got), "Paste of %r...: %r..." % (text[:10], got[:60]))
         typed(d, ":2,$d\\r")
+    # 20 MB in 100,000 lines of 198 characters, through clipput.
+    big = os.path.join(s.workdir, "clip20.txt")
+    with open(big, "wb") as f:
+        f.write((b"y" * 198 + b"\r\n") * 100000)
+    r = s.wine(os.path.join(s.build, "bin", "clipput.exe"), big, timeout=120)
+    check(r.returncode == 0, "clipput: %s" % r.returncode)
+    typed(d, "G")
+    d.step("timeout 120000")
+    d.step("command $main 516")
+    until(d, "$con", lambda h: h.values.get("idle") == "1" and h.values["pane0"].split(":")[1] != "1",
+          "the 20 MB paste", timeout=120)
+    d.step("timeout 10000")
+    typed(d, ":w! big.txt\\r")
+    got = open(path, "rb").read()
+    check(got == b"top\r\n" + (b"y" * 198 + b"\r\n") * 100000, "20 MB pasted: %d bytes" % len(got))
     zz(d, name)
 
 

@@ -11,7 +11,9 @@ namespace {
 enum { ID_CUT = 514, ID_COPY = 515, ID_PASTE = 516 };
 
 char line_buf[2048];
-char *pasted;   // the clipboard text being cut into lines
+// The clipboard text being cut into lines: a system block, as it may be
+// larger than the whole of the C heap.
+char *pasted;
 int reposts;
 
 bool visual() { return screen_mode != SM_LINE; }
@@ -150,9 +152,15 @@ void buffer_to_clipboard(yank_buffer *b) {
   CloseClipboard();
 }
 
-int clipboard_to_buffer(void) {
-  free(pasted);
+namespace {
+void free_pasted() {
+  if (pasted) GlobalFree((HGLOBAL)pasted);
   pasted = 0;
+}
+}  // namespace
+
+int clipboard_to_buffer(void) {
+  free_pasted();
   if (!OpenClipboard(main_window)) return 0;
   HANDLE h = GetClipboardData(CF_TEXT);
   const char *src = h ? (const char *)GlobalLock(h) : 0;
@@ -161,7 +169,7 @@ int clipboard_to_buffer(void) {
     return 0;
   }
   size_t n = strnlen(src, GlobalSize(h));
-  pasted = (char *)malloc(n + 1);
+  pasted = (char *)GlobalAlloc(0 /* fixed */, n + 1);
   if (pasted) {
     memcpy(pasted, src, n);
     pasted[n] = 0;
@@ -180,8 +188,7 @@ int clipboard_to_buffer(void) {
     buffer_append_line(b, line_buf);
   } while (p);
   set_busy(0);
-  free(pasted);
-  pasted = 0;
+  free_pasted();
   uint32_t last = line_count();
   b->whole = visual_state.cursor_line >= last ? 1 : 0;
   return 1;

@@ -39,6 +39,7 @@ struct page_sink {
   virtual int end_page() = 0;
   virtual int end_doc() = 0;
   virtual void abort_doc() = 0;
+  virtual void empty_line(int) {}
   virtual void line_done(uint32_t) {}
 };
 
@@ -96,7 +97,8 @@ BOOL CALLBACK abort_proc(HDC, int);
 
 // The recording: "COLS LINES FAIL CANCEL FILE" in ZEB_TEST_PRINT gives a
 // page of COLS x LINES cells; FAIL names the call that fails (startdoc,
-// startpage, endpage, enddoc, all, or none); after buffer line CANCEL (0
+// startpage, endpage, enddoc, all, or none; slow: none, but each buffer
+// line takes 5 ms, as a slow printer's would); after buffer line CANCEL (0
 // never) the abort dialog's Cancel is pressed. Each call is a line of FILE.
 struct record_sink : page_sink {
   FILE *out = 0;
@@ -131,6 +133,7 @@ struct record_sink : page_sink {
     fprintf(out, "text %d %.*s\n", y, n, text);
     driver_work();
   }
+  void empty_line(int y) override { fprintf(out, "empty %d\n", y); }
   int end_page() override {
     fprintf(out, "endpage\n");
     driver_work();
@@ -142,6 +145,10 @@ struct record_sink : page_sink {
   }
   void abort_doc() override { fprintf(out, "abortdoc\n"); }
   void line_done(uint32_t n) override {
+    if (!strcmp(fail, "slow")) {
+      Sleep(5);
+      driver_work();
+    }
     if (n == cancel_after && abort_dialog) {
       PostMessageA(abort_dialog, WM_COMMAND, IDCANCEL, 0);
       driver_work();
@@ -214,6 +221,7 @@ struct printer {
       ++last.pages;
     }
     if (used) sink->text_out(y, buf, used);
+    else sink->empty_line(y);
     ++last.printed;
     y += sink->line_height;
     used = 0;
@@ -377,6 +385,8 @@ void print_buffer(void) {
   pd.lpfnPrintHook = print_hook;
   pd.hInstance = app.instance;
   if (!PrintDlgA(&pd) || !pd.hDC) {
+    // Cancel ends here quietly; a dialog that could not run says so.
+    if (CommDlgExtendedError()) warning_box("Can not print: no printer is available");
     printing = 0;
     return;
   }
@@ -404,7 +414,7 @@ void printer_setup(void) {
   pd.hDC = 0;
   pd.Flags = PD_PRINTSETUP;
   pd.lpfnPrintHook = 0;
-  PrintDlgA(&pd);
+  if (!PrintDlgA(&pd) && CommDlgExtendedError()) warning_box("Can not print: no printer is available");
   pd.hDC = 0;
 }
 
