@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """File/Print of the 480,000-line benchmark file (bench/quavw/run.sh's, 100 MB)
-in quavw's window to the prefix's PostScript file printer (else to the
+in quavw's window to a PostScript file printer of the session's (else to the
 recording page sink), against Debian's enscript -B -p on the same file;
 and Paste of a 5 MB clipboard text followed by ZZ. Wall times, best of
 three; the print is timed from the print dialog's OK to the job's end.
@@ -36,7 +36,8 @@ def best(run):
 
 with wh.Session("bench.quavw.winprint") as s:
     ps = os.path.join(s.prefix, "drive_c", "zebprint.ps")
-    has_printer = os.path.exists(os.path.join(s.prefix, "drive_c", "windows", "zebprint.ppd"))
+    has_printer = s.wine(os.path.join(build, "bin", "zebprinter.exe"), "Zeb File Printer", "C:\\zebprint.ps",
+                         timeout=120).returncode == 0
     work = os.path.join(s.workdir, "big.txt")
     os.link(text, work) if not os.path.exists(work) else None
     d = s.driver()

@@ -225,12 +225,6 @@ def template_prefix(build=None):
             # manages them itself (and draws their frames and captions).
             subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
                             "/t", "REG_SZ", "/d", "N", "/f"], env=env, timeout=120, **quiet)
-            # A PostScript printer that prints into C:\\zebprint.ps, when the
-            # build has the tool and Wine allows it (tests without it skip).
-            printer = os.path.join(build, "bin", "zebprinter.exe")
-            if os.path.exists(printer):
-                subprocess.run(["wine", printer, "Zeb File Printer", r"C:\zebprint.ps"], env=env, timeout=120,
-                               **quiet)
             subprocess.run(["wineserver", "-w"], env=env, timeout=120, **quiet)
         finally:
             disp.release()

@@ -39,6 +39,14 @@ def texts(rec):
     return pages
 
 
+def add_printer(s):
+    """The session's own PostScript printer, printing into C:\\zebprint.ps
+    (the shared prefix has none: other tests print without a printer)."""
+    tool = os.path.join(s.build, "bin", "zebprinter.exe")
+    r = s.wine(tool, "Zeb File Printer", "C:\\zebprint.ps", timeout=120)
+    return r.returncode == 0
+
+
 _boxes = iter(range(10000))
 
 
@@ -190,8 +198,8 @@ def failures(s, d):
 def printer(s, d):
     """A real job on the prefix's PostScript printer, when Wine allowed one."""
     out = os.path.join(s.prefix, "drive_c", "zebprint.ps")
-    if not os.path.exists(os.path.join(s.prefix, "drive_c", "windows", "zebprint.ppd")):
-        print("the prefix has no file printer; skipped")
+    if not add_printer(s):
+        print("Wine refused the file printer; skipped")
         sys.exit(77)
     write(s, "r.txt", b"".join(b"line %d\r\n" % i for i in range(1, 301)))
     name = start(d, "r.txt")

@@ -143,7 +143,10 @@ struct record_sink : page_sink {
     fprintf(out, "enddoc\n");
     return !fails("enddoc");
   }
-  void abort_doc() override { fprintf(out, "abortdoc\n"); }
+  void abort_doc() override {
+    fprintf(out, "abortdoc\n");
+    fflush(out);
+  }
   void line_done(uint32_t n) override {
     if (!strcmp(fail, "slow")) {
       Sleep(5);
