@@ -19,7 +19,8 @@ enum Kind : int {
   NOALT,       // no more alternatives
   EMPTY,
   CHAR,        // one character
-  STR,         // value: length byte, then up to 255 characters and a NUL
+  STR,         // value: length byte, up to 255 characters, a NUL, and the
+               // index of the character a search looks for first
   CHARI,       // a letter in either case
   BOUND,       // value 0: start of word, 1: end of word
   OPEN,        // open of subexpression value
@@ -72,6 +73,20 @@ int execAt(const regex_t *preg, const char *base, const char *string, size_t nma
 // The work after which regexec begins to remember the states it explored
 // (the tests lower it to check that remembering changes no result).
 extern unsigned long memo_after;
+
+// Whether regexec looks for the literal a match begins with before it runs
+// the program (the tests turn it off to check that this changes no result).
+extern bool shortcuts;
+
+// The first place at or after s that holds c or the string's terminating
+// NUL.
+const char *scan(const char *s, unsigned char c);
+// The first place at or after s where the len bytes of text (none of them
+// NUL) stand, or NULL; text[key] is the byte looked for first.
+const char *findLit(const char *s, const unsigned char *text, unsigned len, unsigned key);
+// plainScan(true) makes the scans take one byte at a time (for the tests),
+// plainScan(false) the fastest way there is.
+void plainScan(bool plain);
 
 // Locale character classes and case pairs.
 bool isword(unsigned c);
