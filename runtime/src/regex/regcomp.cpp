@@ -577,9 +577,17 @@ void compile(Comp &c) {
       uchar set[32];
       memset(set, 0, sizeof set);
       if (firstSet(open->next, set, 0)) {
-        uchar *m = (uchar *)malloc(sizeof set);
+        uchar *m = (uchar *)malloc(SEARCH_SET_SIZE);
         if (m) {
           memcpy(m, set, sizeof set);
+          // a few bytes are also listed: the search looks for them together
+          unsigned k = 0;
+          for (unsigned b = 1; b < 256; b++)
+            if (bit(set, b)) {
+              if (k < SEARCH_LISTED) m[33 + k] = (uchar)b;
+              k++;
+            }
+          m[32] = (uchar)(k <= SEARCH_LISTED ? k : 0);
           s->value = (uintptr_t)m;
         }
       }

@@ -30,7 +30,9 @@ enum Kind : int {
   CLEAR,       // clear sub-matches: value = first | last << 16
   BACKREF,     // \1 .. \9
   SEARCH,      // try the next start position; value: NULL or a bitmap of
-               // the bytes a match can begin with
+               // the bytes a match can begin with (NUL aside), then their
+               // number when it is at most SEARCH_LISTED (else 0) and
+               // those bytes
   SEARCHC,     // the same, jumping to the next occurrence of value
   SEARCHL,     // the same, at the string start and after each newline
   LSTART,      // counted loop start: value = counter, next = guard
@@ -47,6 +49,7 @@ struct Node {
 };
 
 enum { BLOCK_NODES = 5 };
+enum { SEARCH_LISTED = 8, SEARCH_SET_SIZE = 32 + 1 + SEARCH_LISTED };
 struct Block {
   Block *next;
   Node node[BLOCK_NODES];
@@ -84,6 +87,9 @@ const char *scan(const char *s, unsigned char c);
 // The first place at or after s where the len bytes of text (none of them
 // NUL) stand, or NULL; text[key] is the byte looked for first.
 const char *findLit(const char *s, const unsigned char *text, unsigned len, unsigned key);
+// The first place at or after s that holds one of the n bytes (1 to
+// SEARCH_LISTED, none of them NUL) or the terminating NUL.
+const char *scanAny(const char *s, const unsigned char *bytes, unsigned n);
 // plainScan(true) makes the scans take one byte at a time (for the tests),
 // plainScan(false) the fastest way there is.
 void plainScan(bool plain);

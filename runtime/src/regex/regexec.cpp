@@ -87,6 +87,7 @@ struct Exec {
   const char *string;
   const char *from;  // no match begins before this
   Lit lead;          // the literal every match begins with (length 0: none)
+  bool shortcuts;    // the searches may look for several bytes at once
   const char *base;  // where the text really begins: string or before it
   bool notbol, noteol, newline, icase;
   regmatch_t *tab;   // working sub-matches
@@ -473,7 +474,10 @@ int run(Exec &e, const regex_t *preg, Node *start, size_t nmatch, regmatch_t *pm
         if (n->value) {
           // skip the bytes no match begins with; none begins at the end
           const uchar *set = (const uchar *)n->value;
-          while (*p && !bit(set, (uchar)*p)) p++;
+          if (set[32] && e.shortcuts)
+            p = scanAny(p, set + 33, set[32]);
+          else
+            while (*p && !bit(set, (uchar)*p)) p++;
           if (!*p) goto fail;
         }
         if (*p) PUSHNODE(n, p + 1);
@@ -698,6 +702,7 @@ int execAt(const regex_t *preg, const char *base, const char *string, size_t nma
   const Node *start = (const Node *)preg->start;
   Exec e;
   e.from = string;
+  e.shortcuts = rx::shortcuts;
   // A program whose matches begin with a literal (the first node that takes
   // characters is a string or a character): a match can begin only where
   // the literal stands.
@@ -708,6 +713,28 @@ int execAt(const regex_t *preg, const char *base, const char *string, size_t nma
     if (x->kind == STR || x->kind == CHAR) {
       first = x;
       e.lead.set(x);
+    }
+  }
+  if (start->kind == SEARCH && rx::shortcuts) {
+    // A program that is one single-character item alone: its first place
+    // is the match.
+    const Node *x = start->next->next, *close = x->next;
+    if ((x->kind == SET || x->kind == NSET || x->kind == ANY || x->kind == CHARI) &&
+        close->kind == CLOSE && close->value == 0 && close->next->kind == END && close->next->value == 1) {
+      const uchar *set = (const uchar *)start->value;
+      const bool newline = preg->cflags & REG_NEWLINE;
+      const char *q = string;
+      if (set && set[32]) {
+        q = scanAny(q, set + 33, set[32]);
+      } else {
+        while (*q && !takes(x, (uchar)*q, newline)) q++;
+      }
+      if (!*q) return REG_NOMATCH;
+      regmatch_t whole;
+      whole.rm_sp = q;
+      whole.rm_ep = q + 1;
+      report(pmatch, nmatch, &whole, 1, string);
+      return 0;
     }
   }
   // The literal that every match holds: without it, no match. A match lies

@@ -66,6 +66,23 @@ __attribute__((target("sse2"))) const char *scanSse2(const char *s, uchar c) {
   return (const char *)b.p + __builtin_ctz(m);
 }
 
+__attribute__((target("sse2"))) const char *scanAnySse2(const char *s, const uchar *bytes, unsigned n) {
+  v16 pat[8];
+  for (unsigned i = 0; i < 8; i++) {
+    const char ch = (char)bytes[i < n ? i : 0];
+    pat[i] = v16{ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch};
+  }
+  const v16 *p = (const v16 *)((uintptr_t)s & ~(uintptr_t)15);
+  unsigned from = ~0u << ((uintptr_t)s & 15);
+  for (;; ++p, from = ~0u) {
+    const v16 v = *p;
+    v16 any = v == v16{};
+    for (unsigned i = 0; i < n; i++) any |= v == pat[i];
+    unsigned m = (unsigned)__builtin_ia32_pmovmskb128(any) & from;
+    if (m) return (const char *)p + __builtin_ctz(m);
+  }
+}
+
 // Every place of text[key] before the terminator is tried in turn, without
 // starting over after a place that does not fit.
 __attribute__((target("sse2"))) const char *findSse2(const char *q, const uchar *text, unsigned len,
@@ -94,6 +111,16 @@ const char *scan(const char *s, unsigned char c) {
   if (fast()) return scanSse2(s, c);
   while (*s && (uchar)*s != c) s++;
   return s;
+}
+
+const char *scanAny(const char *s, const unsigned char *bytes, unsigned n) {
+  if (fast()) return scanAnySse2(s, bytes, n);
+  for (;; s++) {
+    uchar c = (uchar)*s;
+    if (!c) return s;
+    for (unsigned i = 0; i < n; i++)
+      if (c == bytes[i]) return s;
+  }
 }
 
 const char *findLit(const char *s, const unsigned char *text, unsigned len, unsigned key) {

@@ -86,12 +86,16 @@ void scanAlignments() {
         s[len] = 0;
         s[len + 1] = 'y';
         bad += rx::scan(s, 'y') != s + len || rx::scan(s, 0) != s + len;
+        static const unsigned char any[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 0xe9};
         for (int k = 0; k < len; ++k) {
           s[k] = (char)0xe9;
           bad += rx::scan(s, 0xe9) != s + k;
           bad += rx::scan(s + k + 1, 0xe9) != s + len;
+          for (unsigned n = 1; n <= 8; ++n)
+            bad += rx::scanAny(s, any + 8 - n, n) != s + k || rx::scanAny(s + k + 1, any + 8 - n, n) != s + len;
           s[k] = 'x';
         }
+        bad += rx::scanAny(s, (const unsigned char *)"y", 1) != s + len;
         // a literal whose key byte is each of its own, at every place, whole
         // or cut short by the end; a false start just before it, the whole
         // literal just after the end
