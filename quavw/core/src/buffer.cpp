@@ -570,11 +570,43 @@ void get_text(uint32_t off, int file, char *buf) {
   }
 }
 
-uint32_t put_line(const char *text) { return append_text(text_file_of(cur_table), text); }
+// The yank table whose records alone lie in the yank file from
+// yank_claim_start to its end: when that table is emptied for a new cut,
+// no one can read them any more and the file's end goes back over them.
+// Any other table writing there, a copy of the table or its end ends the
+// claim.
+static line_table *yank_claim;
+static uint32_t yank_claim_start;
+
+uint32_t put_line(const char *text) {
+  int file = text_file_of(cur_table);
+  if (file == TF_YANK && cur_table != yank_claim) yank_claim = 0;
+  return append_text(file, text);
+}
 
 uint32_t put_yank_line(line_table *t, const char *text) {
-  (void)t;
+  if (t != yank_claim) yank_claim = 0;
   return append_text(TF_YANK, text);
+}
+
+void restart_yank_table(struct line_table *t) {
+  temp_file &f = tf[TF_YANK];
+  if (t == yank_claim && yank_claim_start <= f.end && cache) {
+    // The pages wholly past the new end hold nothing any more.
+    bool pinned = false;
+    for (int i = 0; i < npages; ++i)
+      if (holds(cache[i], cache[i].offset, TF_YANK) && cache[i].offset > yank_claim_start &&
+          (cache[i].flags & PG_PINNED))
+        pinned = true;
+    if (!pinned) {
+      for (int i = 0; i < npages; ++i)
+        if (holds(cache[i], cache[i].offset, TF_YANK) && cache[i].offset > yank_claim_start)
+          cache[i].flags = 0;
+      f.end = yank_claim_start;
+    }
+  }
+  yank_claim = t;
+  yank_claim_start = f.end;
 }
 
 void insert_line_offsets(uint32_t after, const uint32_t *offsets, uint32_t n) {
@@ -646,6 +678,7 @@ void select_line_table(struct line_table *table) {
 }
 
 struct line_table *copy_line_table(struct line_table *src) {
+  if (src == yank_claim) yank_claim = 0;
   line_table *t = new_yank_table();
   if (!t || !src) return t;
   t->flags = src->flags;
@@ -666,7 +699,10 @@ struct line_table *new_yank_table(void) {
   return t;
 }
 
-void free_yank_table(struct line_table *table) { free(table); }
+void free_yank_table(struct line_table *table) {
+  if (table == yank_claim) yank_claim = 0;
+  free(table);
+}
 
 void clear_buffer(void) {
   cur_table = buf_tables[0];

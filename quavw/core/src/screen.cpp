@@ -421,7 +421,8 @@ const char *char_image(int c) {
 
 int display_column(const char *text, const char *end) {
   int col = 0;
-  for (const char *p = text; p < end && *p; ++p) col += char_width((unsigned char)*p, col);
+  for (const unsigned char *p = (const unsigned char *)text; p < (const unsigned char *)end && *p; ++p)
+    col += *p >= ' ' && *p < 127 ? 1 : char_width(*p, col);
   return col;
 }
 
