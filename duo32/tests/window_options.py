@@ -97,6 +97,14 @@ d.step("press $same OK")
 d.step("gone $same")
 d.step("sync $f")
 
+# Printer Setup and Print Summary without a printer: the platform's error.
+for cmd in (1117, 1118):
+    t.command(cmd)
+    vals = d.step("box pe%d" % cmd)
+    t.check(any("rinter" in v for v in vals), "%d without a printer: %r" % (cmd, vals))
+    d.step("press $pe%d OK" % cmd)
+    d.step("gone $pe%d" % cmd)
+
 # About: the product's texts and the free memory in KB.
 t.command(999)
 vals = d.step('box ab title="About Duoscope"')
