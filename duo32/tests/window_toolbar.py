@@ -116,6 +116,10 @@ time.sleep(1.0)
 t.check("visible" in d.value("state $tip"), "back over Compare it shows again")
 d.step("mouse $bar %d 20 down" % (X[1111] + 20))
 t.check("hidden" in d.value("state $tip"), "a press hides it")
+d.step("mouse $bar %d 20 move" % (X[1105] + 20))
+time.sleep(1.0)
+t.check("hidden" in d.value("state $tip"), "no tip while a button holds the mouse")
+d.step("mouse $bar %d 20 move" % (X[1111] + 20))
 d.step("mouse $bar %d 20 up" % (X[1111] + 20))
 
 # System colour changes rebuild the cels (a tip showing); the program goes
