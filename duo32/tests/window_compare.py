@@ -208,6 +208,7 @@ d.step("command $f 1115")  # Diffs Only (on since above) off: every row
 d.step("sync $f")
 rows = int(d.value("count $s.105"))
 t.check(rows == 300, "the panes hold every row again: %d" % rows)
+t.check(d.value("text $s.110") == " 1 Difference ", "one hunk: the status line's singular, a blank after it")
 d.step("send $s WM_VSCROLL 6 $s.102")  # SB_TOP
 top1, top2, bar = scrolled(3)  # SB_PAGEDOWN
 x, y, w, h = d.client("$s.105")

@@ -133,4 +133,26 @@ t.check(ini.get("Colours", "NORMAL_LINES") == "0,16777215", "the cancelled dialo
 t.check(ini.get("Options", "IgnoreCase") == "1", "IgnoreCase goes to duo.ini at close")
 font = ini.get("Fonts", "NormalView") if ini.has_option("Fonts", "NormalView") else ""
 t.check(font.split(",")[0] == want and len(font.split(",")) == 8, "NormalView holds the chosen face: %r" % font)
+
+# PreserveFileCase "no": a name typed in the Compare dialog is stored as a
+# full path in lower case; the option boxes keep their state across runs.
+t.set_ini("[Options]\nPreserveFileCase=no\nIgnoreCase=1\n")
+p = t.start()
+t.frame()
+t.command(1100)
+d.step('box cmp title="Compare Files"')
+t.check("checked=1" in d.value("state $cmp.1011"), "Ignore case comes from duo.ini")
+d.step("press $cmp 1011")
+d.step("settext $cmp.201 A.TXT")
+d.step("settext $cmp.202 B.txt")
+d.step("press $cmp OK")
+d.step("gone $cmp")
+t.child(title="a.txt : b.txt")
+t.command(1100)
+d.step('box cmp2 title="Compare Files"')
+history = d.step("list $cmp2.201")
+t.check(history == [t.win("a.txt").lower()], "stored as a lower-case full path: %r" % history)
+d.step("press $cmp2 Cancel")
+d.step("gone $cmp2")
+t.check(t.close(p) == "0" and t.ini_value("Options", "IgnoreCase") == "0", "and the unchecked box goes back")
 t.finish()
