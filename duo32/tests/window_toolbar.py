@@ -126,12 +126,17 @@ d.step("mouse $bar %d 20 up" % (X[1111] + 20))
 # on and holds no more GDI objects than before.
 t.s.xdo("mousemove", str(sx), str(sy))
 time.sleep(1.0)
-d.step("post $f WM_SYSCOLORCHANGE")
+# A few changes first, and the repaints they cause done before each count
+# (what a first paint makes once stays).
+for _ in range(10):
+    d.step("post $f WM_SYSCOLORCHANGE")
 d.step("sync $f")
+d.step("wait 500")
 gdi = int(d.value("gdi $f"))
 for _ in range(100):
     d.step("post $f WM_SYSCOLORCHANGE")
 d.step("sync $f")
+d.step("wait 500")
 t.check("visible" in d.value("state $f"), "100 system colour changes later the frame is there")
 after = int(d.value("gdi $f"))
 t.check(after <= gdi, "and its GDI handles stay flat: high-water %d, then %d" % (gdi, after))
