@@ -787,11 +787,14 @@ namespace {
 // A line-table page copied to another (the undo table's page of the index).
 void copy_table_page(uint32_t from, uint32_t to) {
   if (!to) command_error("1960##Internal error: ltsave()");
-  uint32_t tmp[256];
+  // The source stays in its slot while the target is found (a command
+  // error unpins all pages).
   page_desc *d = get_page(from, TF_LINES, 1);
-  memcpy(tmp, d->data, 1024);
+  uint8_t pin = d->flags & PG_PINNED;
+  d->flags |= PG_PINNED;
   page_desc *e = get_page(to, TF_LINES, 1);
-  memcpy(e->data, tmp, 1024);
+  d->flags = (uint8_t)((d->flags & ~PG_PINNED) | pin);
+  memcpy(e->data, d->data, 1024);
   e->flags |= PG_DIRTY;
 }
 }  // namespace
