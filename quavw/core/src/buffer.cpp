@@ -592,18 +592,30 @@ uint32_t put_yank_line(line_table *t, const char *text) {
 void restart_yank_table(struct line_table *t) {
   temp_file &f = tf[TF_YANK];
   if (t == yank_claim && yank_claim_start <= f.end && cache) {
-    // The pages wholly past the new end hold nothing any more.
+    // The pages wholly past the new end hold nothing any more; there are
+    // some only when the claim's records went past a page's start.
+    uint32_t first = (yank_claim_start & ~1023u) + 1024, last = f.end & ~1023u;
     bool pinned = false;
-    for (int i = 0; i < npages; ++i)
-      if (holds(cache[i], cache[i].offset, TF_YANK) && cache[i].offset > yank_claim_start &&
-          (cache[i].flags & PG_PINNED))
-        pinned = true;
-    if (!pinned) {
-      for (int i = 0; i < npages; ++i)
-        if (holds(cache[i], cache[i].offset, TF_YANK) && cache[i].offset > yank_claim_start)
-          cache[i].flags = 0;
-      f.end = yank_claim_start;
+    if (first <= last) {
+      if ((last - first) / 1024 < 32) {
+        for (uint32_t off = first; off <= last && !pinned; off += 1024) {
+          int slot = probe(off, TF_YANK, 0);
+          if (slot >= 0 && (cache[slot].flags & PG_PINNED)) pinned = true;
+        }
+        for (uint32_t off = first; off <= last && !pinned; off += 1024) {
+          int slot = probe(off, TF_YANK, 0);
+          if (slot >= 0) cache[slot].flags = 0;
+        }
+      } else {
+        for (int i = 0; i < npages; ++i)
+          if (holds(cache[i], cache[i].offset, TF_YANK) && cache[i].offset >= first &&
+              (cache[i].flags & PG_PINNED))
+            pinned = true;
+        for (int i = 0; i < npages && !pinned; ++i)
+          if (holds(cache[i], cache[i].offset, TF_YANK) && cache[i].offset >= first) cache[i].flags = 0;
+      }
     }
+    if (!pinned) f.end = yank_claim_start;
   }
   yank_claim = t;
   yank_claim_start = f.end;
