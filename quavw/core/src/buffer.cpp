@@ -40,7 +40,10 @@ struct temp_file {
 
 page_desc *cache;
 int npages;
-page_desc *last_hit[4];   // the slot of each file's last page found (checked before use)
+// The slots of each file's last pages found, the latest first (each checked
+// before use): the line file's pages of two tables alternate often.
+const int RECENT = 4;
+page_desc *last_hit[4][RECENT];
 char **chunks;
 int nchunks;
 uint16_t use_counter = 1;
@@ -215,12 +218,17 @@ int read_ahead(page_desc *d, uint32_t offset, int file) {
 
 page_desc *get_page(uint32_t offset, int file, int load) {
   if (!cache) buffer_setup();
-  // A page is in one slot at most, so the last one found for its file,
-  // when it still holds the page, is the one the probe would find.
-  page_desc *h = last_hit[file];
-  if (h && holds(*h, offset, file)) {
-    stamp(h);
-    return h;
+  // A page is in one slot at most, so a recent slot of its file that
+  // still holds the page is the one the probe would find.
+  page_desc **recent = last_hit[file];
+  for (int i = 0; i < RECENT; ++i) {
+    page_desc *h = recent[i];
+    if (h && holds(*h, offset, file)) {
+      for (; i > 0; --i) recent[i] = recent[i - 1];
+      recent[0] = h;
+      stamp(h);
+      return h;
+    }
   }
   int cand;
   int slot = probe(offset, file, &cand);
@@ -233,7 +241,8 @@ page_desc *get_page(uint32_t offset, int file, int load) {
     slot = cand;
   }
   stamp(&cache[slot]);
-  last_hit[file] = &cache[slot];
+  for (int i = RECENT - 1; i > 0; --i) recent[i] = recent[i - 1];
+  recent[0] = &cache[slot];
   return &cache[slot];
 }
 
@@ -351,7 +360,8 @@ void free_cache() {
   free(chunks);
   free(cache);
   chunks = 0, cache = 0, nchunks = 0, npages = 0;
-  for (page_desc *&h : last_hit) h = 0;
+  for (auto &r : last_hit)
+    for (page_desc *&h : r) h = 0;
 }
 
 // Slot of a page for the loader's chunk (its home slot).
