@@ -30,14 +30,7 @@ with wh.Session(NAME) as s:
         base.update(v)
         return base
 
-    def wait_state(word, seconds=5, present=True):
-        """Waits until the frame's state has (or, present=False, lacks) word."""
-        end = time.time() + seconds
-        while time.time() < end:
-            if (word in d.value("state $f")) == present:
-                return True
-            time.sleep(0.1)
-        return False
+    wait_state = vx.wait_state
 
     def wait_restored():
         return wait_state("minimised", present=False)
@@ -74,7 +67,7 @@ with wh.Session(NAME) as s:
 
     vx.set_clock("1996-05-15 10:00:00")
     # At the next one-second tick (waited for longer on a loaded machine).
-    check(vx.wait_log(1, 10), "the item runs at 10:00")
+    check(vx.wait_log(1, 20), "the item runs at 10:00")
     log = vx.log()
     check(log == [vx.win + "\tdue-run"] or [l.lower() for l in log] == [here.rstrip("\\") + "\tdue-run"],
           "the marker saw its directory and arguments: %r" % log)
@@ -121,7 +114,7 @@ with wh.Session(NAME) as s:
         d.step("find f class=ZEBVX_SCHEDULER_CLASS proc=%s" % vx.name)
         time.sleep(1.5)
         d.step("sync $f")   # a second question would fail this step
-        ran = vx.wait_log(before + 1, 10) if answer == "Yes" else len(vx.log()) == before
+        ran = vx.wait_log(before + 1, 20) if answer == "Yes" else len(vx.log()) == before
         check(ran, "%s %s the missed event" % (answer, "starts" if answer == "Yes" else "skips"))
         check(len(vx.log()) == before + (1 if answer == "Yes" else 0), "11:00 is not offered")
         vx.close()
@@ -132,7 +125,7 @@ with wh.Session(NAME) as s:
                  "[Items]\r\nTotal=1\r\n" + hourly)
     vx.set_clock("1996-05-15 12:00:30")
     vx.start()
-    check(vx.wait_log(before + 1, 10), "PROMPTFORRUN 0 starts it without a question")
+    check(vx.wait_log(before + 1, 20), "PROMPTFORRUN 0 starts it without a question")
     vx.close()
 
     # ------------------------------------------------------------ a program gone

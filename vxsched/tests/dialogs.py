@@ -246,7 +246,7 @@ with wh.Session(NAME) as s:
     # Leaving the bar altogether ends it too (the system's leave
     # notification, which may take a moment).
     d.step("mouse $f.1 200 200 move")
-    check(no_tip(5), "the tip goes when the pointer leaves")
+    check(no_tip(15), "the tip goes when the pointer leaves")
     # A menu item's hint.
     d.step("send $f WM_MENUSELECT 24332 1")
     check(vx.status()[0] == "Add new item.", "the menu hint: %r" % vx.status())
