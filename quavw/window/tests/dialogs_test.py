@@ -88,6 +88,12 @@ def options(s, d):
         h = ok(d)
         check(issued(h) == "", "%s unchanged issued %r" % (title, issued(h)), h)
     dialog(d, TEXT, TITLES[TEXT])
+    # A second dialog command while one is open only beeps.
+    for menu_id in (TEXT, SEARCH, MACROS, FONT, SAVE):
+        d.step("command $main %d" % menu_id)
+    d.step("sync $main")
+    err = d.step("box dlg2 timeout=1500", check=False)
+    check(isinstance(err, wh.StepFailed), "a second dialog opened: %s" % err)
     d.step("settext $dlg.262 5")
     d.step("press $dlg Cancel")
     d.step("gone $dlg")
