@@ -174,8 +174,12 @@ static size_t scan_line(const unsigned char *src, size_t n, char *dup) {
   for (;;) {
     for (; i + 4 <= n; i += 4) {
       unsigned w = *(const word *)(src + i);
-      if ((w - 0x1B1B1B1Bu) & ~w & 0x80808080u) break;
       if (Dup) *(word *)(dup + i) = w;
+      // from the first byte below 0x1B (the lowest flagged) on, by bytes
+      if (unsigned hit = (w - 0x1B1B1B1Bu) & ~w & 0x80808080u) {
+        i += __builtin_ctz(hit) >> 3;
+        break;
+      }
     }
     size_t stop = i + 4 < n ? i + 4 : n;
     for (; i < stop; ++i) {
@@ -364,7 +368,9 @@ static inline const char *find_byte(const char *p, const char *end, unsigned cha
   const unsigned pat = c * 0x01010101u;
   for (; end - p >= 4; p += 4) {
     unsigned w = *(const word *)p ^ pat;
-    if ((w - 0x01010101u) & ~w & 0x80808080u) break;
+    // the lowest byte flagged is the first that is c (a false flag can
+    // only follow a true one)
+    if (unsigned hit = (w - 0x01010101u) & ~w & 0x80808080u) return p + (__builtin_ctz(hit) >> 3);
   }
   for (; p < end; ++p)
     if ((unsigned char)*p == c) return p;
@@ -425,7 +431,11 @@ struct FieldCursor {
         // four bytes at a time while none is below '!' (no blank, no NUL)
         while (e - q >= 4) {
           unsigned w = *(const word *)q;
-          if ((w - 0x21212121u) & ~w & 0x80808080u) break;
+          // from the first byte below '!' (the lowest flagged) on, by bytes
+          if (unsigned hit = (w - 0x21212121u) & ~w & 0x80808080u) {
+            q += __builtin_ctz(hit) >> 3;
+            break;
+          }
           q += 4;
         }
         while (!cls.stop[*q]) ++q;
@@ -619,17 +629,31 @@ void finish_partial_split() {
 static void count_fields() {
   long n = 0;
   if (splitter == SPLIT_BLANK) {
-    static const struct Blank {
-      unsigned char is[256];
-      constexpr Blank() : is() { is[' '] = is['\t'] = is['\n'] = 1; }
-    } cls;
-    // a field begins at each byte that is not blank after one that is
-    const unsigned char *p = (const unsigned char *)record, *e = p + record_len;
-    unsigned prev = 1;
-    for (; p < e; ++p) {
-      unsigned b = cls.is[*p];
-      n += prev & ~b;
-      prev = b;
+    // a field begins at each byte other than blank, tab or newline after one
+    // that is; words go whole while every byte is a blank or above it, as in
+    // line_in_place_nf
+    typedef unsigned word __attribute__((__may_alias__));
+    const unsigned char *p = (const unsigned char *)record;
+    size_t k = record_len, i = 0;
+    unsigned prev = 0;  // the flag of the byte before, at bit 7
+    for (;;) {
+      for (; i + 4 <= k; i += 4) {
+        unsigned w = *(const word *)(p + i), x = w ^ 0x20202020u;
+        unsigned above = (((w & 0x7F7F7F7Fu) + 0x5F5F5F5Fu) | w) & 0x80808080u;
+        unsigned notblank = (((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x) & 0x80808080u;
+        if ((above | (~notblank & 0x80808080u)) != 0x80808080u) break;  // a byte below blank
+        unsigned starts = above & ~((above << 8) | prev);
+        n += ((starts >> 7) * 0x01010101u) >> 24;
+        prev = above >> 24;
+      }
+      size_t stop = i + 4 < k ? i + 4 : k;
+      for (; i < stop; ++i) {
+        unsigned b = p[i];
+        unsigned f = (b == ' ' || b == '\t' || b == '\n') ? 0 : 0x80;
+        n += (f & ~prev) >> 7;
+        prev = f;
+      }
+      if (i >= k) break;
     }
   } else {
     n = split_with(record, record_len, -1, 0, nullptr, [](int, const char *, size_t) { return 0; });
@@ -667,7 +691,9 @@ void set_record(const char *text, size_t len) {
   record[len] = 0;
   record_len = len;
   fields_unsplit();
-  split_record();
+  // a program that names no field sees only NF of the new record
+  if (lex_fields_used) split_record();
+  else count_fields();
 }
 
 void set_field(long n, Cell *value) {

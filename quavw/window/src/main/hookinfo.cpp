@@ -3,7 +3,7 @@
 // and every option.
 #include <stdio.h>
 #include <string.h>
-#include "main_int.h"
+#include "dlgcommon.h"
 
 namespace {
 
@@ -48,6 +48,7 @@ void main_hook(char *buf, unsigned size) {
         change_count);
   o.add("file_name %s\nhelp %s\nfontfile %d\nidle %d\n", file_name, last_help_call(), edit_font_file_added(),
         key_wait_depth);
+  o.add("issued %s\n", dialog_issued());
   for (const option_entry *r = option_table; r->name; ++r) o.add("option %s\n", format_option(r));
 }
 

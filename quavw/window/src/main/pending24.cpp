@@ -1,4 +1,4 @@
-// Menu commands whose dialogs, clipboard and printing are not built yet:
+// Menu commands whose clipboard and printing are not built yet:
 // each beeps.
 #include "main_int.h"
 
@@ -7,14 +7,6 @@ void printer_setup(void) { MessageBeep(MB_OK); }
 void free_printer_setup(void) {}
 void selection_operator(int) { MessageBeep(MB_OK); }
 void paste_clipboard(void) { MessageBeep(MB_OK); }
-int search_dialog(int) {
-  MessageBeep(MB_OK);
-  return 2;
-}
-void macros_dialog(void) { MessageBeep(MB_OK); }
-void option_dialog(int) { MessageBeep(MB_OK); }
-void font_dialog(void) { MessageBeep(MB_OK); }
-void options_save(void) { MessageBeep(MB_OK); }
 void edit_lbuttondown(win_message *m, msg_handler) { SetFocus(m->hwnd); }
 void edit_lbuttonup(win_message *) {}
 void edit_mousemove(win_message *) {}
