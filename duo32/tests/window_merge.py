@@ -151,6 +151,18 @@ d.step("gone $sv")
 d.step("sync $f")
 t.check(b"BEGINS" in (t.read("d1.txt") or b"") and b"new 2" in (t.read("d2.txt") or b""),
         "both files are written")
+# A first file that cannot be written: the warning names it, and no second
+# dialog follows.
+d.step("hold '%s'" % t.win("busy.txt"))
+t.command(1106)
+save_dialog(t.win("busy.txt"))
+vals = d.step("box w")
+t.check(any("busy.txt" in v for v in vals), "a failed save names the file: %r" % vals)
+d.step("press $w OK")
+d.step("gone $w")
+d.step("wait 300")
+t.check(len([l for l in d.step("tree") if "#32770" in l]) == 0, "and offers no second save")
+d.step("release '%s'" % t.win("busy.txt"))
 
 # Printing with no printer shows the platform's error.
 t.command(1116)
