@@ -228,6 +228,26 @@ def search(s, d):
     check(issued(h) == ":%s/a\\/b/c\\/d\\\\/", "issued %r" % issued(h), h)
     h = until(d, "$con", lambda h: h.row(2) == "c/d\\ three", "the slashes")
 
+    # A range with Confirm and Global: the editor asks per match.
+    dialog(d, SEARCH, "Search & Replace")
+    d.step("settext $dlg.2051 xyz")
+    d.step("settext $dlg.2052 Q")
+    d.step("press $dlg.2065")
+    d.step("settext $dlg.2059 2")
+    d.step("settext $dlg.2060 4")
+    d.step("press $dlg.2064")
+    d.step("press $dlg.2054")
+    d.step("press $dlg OK")
+    d.step("gone $dlg")
+    d.step("box conf title='Quav for Windows' timeout=20000")
+    d.step("press $conf No")
+    d.step("box conf2 title='Quav for Windows' timeout=20000")
+    d.step("press $conf2 Yes")
+    h = until(d, "$con", lambda h: h.row(3) == "Q four", "the confirmed replacement")
+    check(issued(h) == ":2,4s/xyz/Q/gc", "issued %r" % issued(h), h)
+    check(h.row(1) == "two xyz", "the refused one kept", h)
+    typed(d, "u")
+
     # Cancel, an end address without a start, an empty pattern: nothing.
     dialog(d, SEARCH, "Search & Replace")
     d.step("press $dlg Cancel")
@@ -375,6 +395,11 @@ def font(s, d):
     d.step("press $font OK")
     d.step("gone $font")
     h = until(d, "$con", lambda h: h.cell != before, "the new cell size")
+    # With the prefix's default printer its fonts are offered too.
+    dev = s.wine("reg", "query", "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows",
+                 "/v", "Device").stdout
+    which = "screen and printer" if b"REG_SZ" in dev and b"," in dev else "screen"
+    check(issued(h) == "fonts of " + which, "the fonts listed: %r (device %r)" % (issued(h), dev), h)
     check(face in h.values["font"], "the font %s" % h.values["font"], h)
     got = open(ini, "rb").read()
     keys = [l.split(b"=")[0] for l in got.split(b"\r\n") if b"=" in l]

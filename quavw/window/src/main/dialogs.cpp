@@ -123,6 +123,7 @@ char *map_left_side(const map_entry *e) {
 }
 
 const char *dialog_issued(void) { return issued; }
+void dialog_issued_reset(void) { issued[0] = 0; }
 
 // One command per entry, joined by ";", without its newline.
 void note_issued(const char *prefix, const char *text) {

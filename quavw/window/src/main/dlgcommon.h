@@ -29,6 +29,7 @@ int issue_sets(char **words, int n);
 int issue_map(int kind, const char *text);
 // What the last dialog issued, for the test hook.
 const char *dialog_issued(void);
+void dialog_issued_reset(void);
 void note_issued(const char *prefix, const char *text);
 }
 

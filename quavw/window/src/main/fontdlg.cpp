@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <quavw/console.h>
-#include "main_int.h"
+#include "dlgcommon.h"
 
 namespace {
 
@@ -52,6 +52,8 @@ void font_dialog(void) {
     set_up = true;
   }
   HDC dc = printer_dc();
+  dialog_issued_reset();
+  note_issued("fonts of ", dc ? "screen and printer" : "screen");
   choice.hDC = dc;
   choice.Flags = CF_ENABLEHOOK | CF_INITTOLOGFONTSTRUCT | CF_FIXEDPITCHONLY | CF_FORCEFONTEXIST |
                  (dc ? CF_BOTH : CF_SCREENFONTS);
