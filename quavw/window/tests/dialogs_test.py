@@ -383,6 +383,26 @@ def macros(s, d):
     got = save_settings(d, s)
     want = b"map x dd\r\nmap #5 \x16 dw\r\nmap ,ab ix\r\nab teh the\r\n"
     check(got == want, "quil.rc: %r" % got)
+    # From input mode: a map! whose replacement is ESC is defined at once,
+    # a refused one leaves input on, and input goes on until ",e" ends it.
+    d.step('char $con "ihi"')
+    until(d, "$con", lambda h: h.values["input_mode"] == "1", "input mode")
+    dialog(d, MACROS, "Keystroke Macros")
+    d.step("press $dlg.2314")
+    d.step("settext $dlg.2307 ',e'")
+    d.step('settext $dlg.2308 "\\x1b"')
+    h = ok(d)
+    check(h.values["input_mode"] == "1", "input goes on after the map", h)
+    dialog(d, MACROS, "Keystroke Macros")
+    d.step("settext $dlg.2307 ab")
+    d.step("settext $dlg.2308 cd")
+    close(d)
+    error_box(d, "Too dangerous", "map ab refused in input mode")
+    h = idle(d)
+    check(h.values["input_mode"] == "1" and h.values["pane1"] == "Insert", "input goes on after the refused map", h)
+    d.step('char $con "!,e"')
+    h = until(d, "$con", lambda h: h.values["input_mode"] == "0", "the map! ending input")
+    check(h.find("hi!") >= 0, "the text typed around the dialogs", h)
     d.step('char $con ":q!\\r"')
     ended(d, name)
 
