@@ -77,9 +77,12 @@ LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_CREATE: {
       HINSTANCE inst = GetModuleHandleA(nullptr);
       CLIENTCREATESTRUCT ccs = {GetSubMenu(GetMenu(h), 0), 0xFF00};
+      // The layer's MDI client styles: scroll bars to reach children
+      // beyond its edges (Wine draws them at every non-client paint).
       g_client = CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", "",
-                                 WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, h, nullptr,
-                                 inst, &ccs);
+                                 WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS |
+                                     WS_VSCROLL | WS_HSCROLL,
+                                 0, 0, 0, 0, h, nullptr, inst, &ccs);
       g_bar = CreateWindowA("PlainBar", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h, nullptr, inst,
                             nullptr);
       g_status = CreateWindowA("PlainBar", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h, nullptr, inst,

@@ -2,6 +2,7 @@
 #include "toolbar.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -298,6 +299,14 @@ void ZEBIconButtonGadget::SysColorChange() {
 
 // ---------------------------------------------------------------- bar
 
+std::string GadgetTipText(UINT id) {
+  char text[128] = "";  // strings of at most 127 characters
+  if (LoadStringA(GetModuleHandleA(nullptr), id, text, sizeof text) <= 0) return std::string();
+  text[sizeof text - 1] = 0;
+  const char *nl = strchr(text, '\n');
+  return nl ? std::string(nl + 1) : std::string();
+}
+
 ZEBTipControlBar::ZEBTipControlBar(owl::Window *parent)
     : owl::ControlBar(parent, kHorizontal, new owl::Font(owl::Font::Points("MS Sans Serif", 10))),
       tip_(std::make_unique<ZEBToolTip>(ZEBToolTip::kStyleShadow)) {}
@@ -313,15 +322,12 @@ LRESULT ZEBTipControlBar::EvMouseMove(WPARAM w, LPARAM l) {
   if (!GadgetWithCapture()) {
     POINT p = {static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
     owl::Gadget *g = GadgetFromPoint(p);
-    if (!g) {
-      tip_->SetTipText(nullptr);
-    } else {
-      char text[128] = "";
-      LoadStringA(GetModuleHandleA(nullptr), static_cast<UINT>(g->GetId()), text, sizeof text);
-      text[sizeof text - 1] = 0;
-      const char *nl = strchr(text, '\n');
-      if (nl && Parent() && GetActiveWindow() == Parent()->GetHandle()) tip_->SetTipText(nl + 1);
-    }
+    // Over a gadget with a tip while the frame is active: its tip; over
+    // anything else (a separator, a string without a tip) none, so no tip
+    // names a button the pointer has left.
+    std::string text = g ? GadgetTipText(static_cast<UINT>(g->GetId())) : std::string();
+    bool active = Parent() && GetActiveWindow() == Parent()->GetHandle();
+    tip_->SetTipText(active && !text.empty() ? text.c_str() : nullptr);
   }
   (void)w;
   return DefaultProcessing();

@@ -81,5 +81,9 @@ class ZEBTipControlBar : public owl::ControlBar {
   std::unique_ptr<ZEBToolTip> tip_;
 };
 
+// The tip of the gadget with this id: the text after "\n" in the string of
+// that number (read in at most 127 characters); empty when there is none.
+std::string GadgetTipText(UINT id);
+
 // The frame's tool bar with its eleven positions.
 ZEBTipControlBar *BuildToolBar(owl::Window *frame);

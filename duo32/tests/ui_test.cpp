@@ -351,6 +351,27 @@ void TestMerge() {
     CHECK(Read(Path("merged.txt")) == "a\r\nc\r\nd\r\ne\r\n");
     CHECK(!m.Modified());
     CHECK(!m.Save((g_dir + "\\no such dir\\m.txt").c_str()));
+    // Edit Block with 1 MB of text and with line ends only.
+    std::string big;
+    while (big.size() < (1u << 20)) big += "0123456789abcdef\r\n";
+    CHECK(m.EditBlock(0, big.c_str()));
+    CHECK_EQ_INT(m.Count(), 6 + static_cast<int>(big.size() / 18));
+    std::string ends;
+    for (int i = 0; i < 1000; ++i) ends += "\r\n";
+    CHECK(m.EditBlock(0, ends.c_str()));
+    CHECK_EQ_INT(m.Count(), 6 + 1000);
+    CHECK(m.Row(2)->line->text[0] == 0);
+  }
+  {
+    // Labels of 515 characters: the markers are cut at 256, never overrun.
+    std::string title = std::string(515, 'a') + " : " + std::string(515, 'b');
+    MergeModel m(*p.diff, title.c_str());
+    CHECK(m.Build());
+    for (int i = 0; i < m.Count(); ++i)
+      if (m.Row(i)->kind == kMergeMarker) {
+        const char *t = m.Row(i)->line->text;
+        CHECK(strlen(t) <= 255 && !strncmp(t, "--- ", 4) && strstr(t, " [aaaa"));
+      }
   }
   {
     // Every hunk's file-2 block: file 2 itself; file 1's: file 1; nothing: commons.
@@ -435,13 +456,18 @@ void TestPrint() {
     DeleteEnhMetaFile(CloseEnhMetaFile(probe));
   }
   CHECK(page.cx != 0);
-  HDC emf = CreateEnhMetaFileA(ref, nullptr, nullptr, nullptr);
-  PrintList pl("a.txt : b.txt", &m, nullptr, true);
   owl::Printer printer;
-  CHECK_EQ_INT(printer.PrintTo(emf, page, pl), 3);
-  HENHMETAFILE h = CloseEnhMetaFile(emf);
-  emftest::Records r = emftest::Read(h);
-  DeleteEnhMetaFile(h);
+  // Prints into a metafile: the pages printed and the text records.
+  auto print = [&](owl::Printout &po, int pages) {
+    HDC emf = CreateEnhMetaFileA(ref, nullptr, nullptr, nullptr);
+    CHECK_EQ_INT(printer.PrintTo(emf, page, po), pages);
+    HENHMETAFILE h = CloseEnhMetaFile(emf);
+    emftest::Records r = emftest::Read(h);
+    DeleteEnhMetaFile(h);
+    return r;
+  };
+  PrintList pl("a.txt : b.txt", &m, nullptr, true);
+  emftest::Records r = print(pl, 3);
   auto find = [&](const std::string &t, size_t from) {
     for (size_t i = from; i < r.texts.size(); ++i)
       if (r.texts[i] == t) return i;
@@ -467,13 +493,38 @@ void TestPrint() {
   CHECK_EQ_INT(tall.Pages(), 100);
   dc.RestoreObjects();
   DeleteEnhMetaFile(CloseEnhMetaFile(probe));
+  // A title of two 515-character labels is cut at 255 and printed so.
+  std::string longTitle = PrintTitle(std::string(515, 'a'), std::string(515, 'b'));
+  CHECK_EQ_INT(static_cast<int>(longTitle.size()), 255);
+  PrintList wide(longTitle, &m, nullptr, true);
+  emftest::Records r3 = print(wide, 3);
+  bool header = false;
+  for (auto &t : r3.texts) header |= t == "[ " + longTitle + " ]";
+  CHECK(header);
+  // The merge: its rows with the markers, and its five legend boxes in order.
+  {
+    MergeModel mm(*p.diff, "a.txt : b.txt");
+    CHECK(mm.Build());
+    mm.TakeBlock(1, 0);
+    PrintMerge pm("a.txt : b.txt", mm, true);
+    emftest::Records rm = print(pm, 3);  // the marker, x and 99 common rows
+    auto at = [&](const std::string &t, size_t from) {
+      for (size_t i = from; i < rm.texts.size(); ++i)
+        if (rm.texts[i] == t) return i;
+      return std::string::npos;
+    };
+    CHECK(at("--- Change line 1 [a.txt ] to line 1 [ b.txt] ---", 0) != std::string::npos);
+    CHECK(at("00001:x", 0) != std::string::npos && at("00002:line1", 0) != std::string::npos);
+    size_t q = 0;
+    for (const char *legend :
+         {"Edited Text", "File 1 Text", "File 2 Text", "Normal Text", "Block Marker"}) {
+      q = at(legend, q);
+      CHECK(q != std::string::npos);
+    }
+  }
   // The summary: no footer, its strings.
   PrintSummary ps("a : b", {"Change line 1 [a] to line 1 [b]"});
-  HDC e2 = CreateEnhMetaFileA(ref, nullptr, nullptr, nullptr);
-  CHECK_EQ_INT(printer.PrintTo(e2, page, ps), 1);
-  HENHMETAFILE h2 = CloseEnhMetaFile(e2);
-  emftest::Records r2 = emftest::Read(h2);
-  DeleteEnhMetaFile(h2);
+  emftest::Records r2 = print(ps, 1);
   bool found = false;
   for (auto &t : r2.texts) found |= t == "Change line 1 [a] to line 1 [b]";
   CHECK(found);
@@ -498,6 +549,22 @@ void TestPlaceTip() {
       check::fail_str(__FILE__, __LINE__, "PlaceTip", b, "");
     }
   }
+}
+
+void TestTips() {
+  struct Case {
+    UINT id;
+    const char *tip;
+  } cases[] = {{CM_COMPARE, "Compare"},         {CM_SAVE, "Save"},
+               {CM_MERGE, "Merge"},             {CM_PRINT, "Print"},
+               {CM_VIEWFILE1, "View File 1"},   {CM_VIEWFILE2, "View File 2"},
+               {CM_VIEWBOTH, "View Both"},      {CM_VIEWCOMBINED, "View Combined"},
+               {CM_HELPCONTENTS, "Help"},       {60000, ""},  // no "\n": no tip
+               {60002, ""},                     {0, ""},      // "\n" past 127; a separator
+               {59999, ""}};                                 // no such string
+  for (auto &c : cases) CHECK_S(GadgetTipText(c.id), c.tip);
+  // The string is read in 127 characters: 100, "\n", and 26 of the tip.
+  CHECK(GadgetTipText(60001) == std::string(26, 'y'));
 }
 
 // The highest GDI handle slot that 2,000 new brushes take. Freed slots are
@@ -577,6 +644,7 @@ int main() {
   TestSaveDiffs();
   TestPrint();
   TestPlaceTip();
+  TestTips();
   TestIconGlyph();
   TestIconCels();
   return CHECK_DONE();

@@ -216,4 +216,34 @@ for name, want in (("long", (1, b"zz: No such tag in tags file\r\n")), ("nosep",
     st, out, err = run(["-e", "-s", "a"], b"set tags=%s\ntag %s\n" % (name.encode(), tag.encode()), cwd=d)
     c.eq("tags file " + name, (st, err), want)
 
+# Cuts into a buffer give back the yank file's space its last cut took,
+# unless another buffer wrote after it or a copy of it is being run: the
+# file does not grow with repeated cuts, and every buffer keeps its text.
+d = case("yank-reuse")
+put(d, "f", b"".join(b"line %d of text\n" % i for i in range(2000)))
+
+
+def yank_end(keys):
+    put(d, "keys", keys.encode())
+    put(d, "log", b"")
+    run(["f"], b"", env={"QUAVT_KEYS": winpath(os.path.join(d, "keys")),
+                         "QUAVT_LOG": winpath(os.path.join(d, "log"))}, cwd=d)
+    for l in get(d, "log").decode("latin-1").splitlines():
+        if l.startswith("temporary files:"):
+            return int(l.split()[-1])
+
+
+one = yank_end("0xj:q!<CR>")
+c.eq("2,000 x: the yank file as after one", yank_end("0xj" * 2000 + ":q!<CR>"), one)
+c.true("x and yanks into a by turns: it grows", yank_end('0xj"aylj' * 100 + ":q!<CR>") > one)
+put(d, "g", b"abc\ndef\nghi\n")
+put(d, "keys", b'x"aylxx"apj0xpj0"byl0xx"bp"aP:w! out1<CR>:q!<CR>')
+st, out, err = run(["g"], b"", env={"QUAVT_KEYS": winpath(os.path.join(d, "keys"))}, cwd=d)
+c.eq("buffers by turns", (st, err, get(d, "out1")), (0, b"", b"b\r\nedf\r\nibg\r\n"))
+put(d, "h", b"alpha beta gamma delta\ntwo\nthree\n")
+put(d, "keys", b'Od a<CR>s/^/Z/<Esc>k"ayj3G:@a<CR>G"ap:w! out2<CR>:q!<CR>')
+st, out, err = run(["h"], b"", env={"QUAVT_KEYS": winpath(os.path.join(d, "keys"))}, cwd=d)
+c.eq("a buffer run that cuts into itself", (st, err, get(d, "out2")),
+     (0, b"", b"d a\r\ns/^/Z/\r\nZtwo\r\nthree\r\nalpha beta gamma delta\r\n"))
+
 c.done()

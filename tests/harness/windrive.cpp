@@ -1626,6 +1626,7 @@ bool RunStep(const std::string &line) {
     else if (verb == "metric") StepMetric(ws, st);
     else if (verb == "painted") StepPainted(ws, st);
     else if (verb == "memory") StepMemory(ws, st);
+    else if (verb == "gdi") st.values.push_back(HookRequest(Resolve(ws.Next("window")), kHookGdi));
     else if (verb == "activate") StepActivate(ws, st);
     else if (verb == "point") StepPoint(ws, st);
     else if (verb == "cursor") StepCursor(ws, st);

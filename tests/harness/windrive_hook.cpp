@@ -56,6 +56,20 @@ void DumpMenu(HWND owner, HMENU menu, int depth, std::string &out) {
   }
 }
 
+unsigned GdiHighWater() {
+  HBRUSH made[2000];
+  int n = 0;
+  unsigned high = 0;
+  for (; n < 2000; ++n) {
+    made[n] = CreateSolidBrush(RGB(n & 255, 0, 0));
+    if (!made[n]) break;
+    unsigned slot = LOWORD(reinterpret_cast<ULONG_PTR>(made[n]));
+    if (slot > high) high = slot;
+  }
+  while (n > 0) DeleteObject(made[--n]);
+  return high;
+}
+
 void Handle(const MSG &m) {
   HWND reply = reinterpret_cast<HWND>(m.wParam);
   std::string out;
@@ -70,6 +84,7 @@ void Handle(const MSG &m) {
       }
       break;
     }
+    case kHookGdi: out = std::to_string(GdiHighWater()); break;
     default: out = "unknown operation";
   }
   Reply(reply, m.lParam, out);

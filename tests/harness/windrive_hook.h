@@ -26,6 +26,11 @@ enum WindriveHookOp {
   // Not a request: the answer to the marker key (below), dwData =
   // (scan code << 4) | kHookMarker, no data.
   kHookMarker = 4,
+  // The program's GDI handle high-water mark: the highest handle slot that
+  // 2,000 new brushes take (freed slots are taken first, so objects the
+  // program still holds make it grow), as a decimal number. Wine's
+  // GetGuiResources answers 0.
+  kHookGdi = 5,
 };
 
 // Real input (SendInput) reaches a thread after what was posted to it, so a

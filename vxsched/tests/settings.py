@@ -4,9 +4,11 @@ file, a load-and-close round trip, deleting the last of three items, the
 stored time of the last check, a damaged file, a settings file that cannot
 be written, the missing spin-button library, and "No item selected"."""
 import os
+import time
 
 import winharness as wh
 from vxwin import Checks, ITEM_KEYS, Vx, item, ttime
+import xdnd
 
 NAME = os.environ.get("ZEB_TEST_NAME", "vxsched.window.settings")
 check = Checks()
@@ -110,6 +112,20 @@ with wh.Session(NAME) as s:
     box = d.step('box b title="ZEB Quire Scheduler"')
     check("No item selected" in box, "Delete with no selection: %r" % box)
     d.step("press $b OK")
+    d.step("gone $b")
+    # The keys of the accelerator table: Delete asks about the selected item
+    # (with none selected its menu item is disabled, and the key sends
+    # nothing), Insert adds one.
+    d.step("send $f.1 LB_SETCURSEL 0")
+    d.step("key $f.1 Delete")
+    box = d.step('box b title="ZEB Quire Scheduler"')
+    check(box[1] == "Delete item first", "the Delete key: %r" % box)
+    d.step("press $b No")
+    d.step("gone $b")
+    d.step("key $f.1 Insert")
+    d.step("box pd title=Properties")
+    d.step("press $pd Cancel")
+    d.step("gone $pd")
     vx.close()
 
     # [LastTime] High 45707 and Low 12345: the check at start offers the
@@ -123,6 +139,33 @@ with wh.Session(NAME) as s:
     d.step("press $b No")
     d.step("find f class=ZEBVX_SCHEDULER_CLASS proc=%s" % vx.name)
     vx.close()
+
+    # Files dropped on the list, as a file manager drops them: each is
+    # looked up and appended with the default schedule, a failed look-up
+    # too, and the file is saved.
+    vx.write_ini("[Items]\r\nTotal=1\r\n" + item(0, WhoAmI="daily", WorkDir=here, Program=vx.marker.lower(),
+                                                 IconPath=vx.marker.lower(), Description="daily"))
+    with open(vx.path("no type.xyz"), "w") as f:
+        f.write("x")
+    vx.set_clock("1996-05-15 09:00:30")
+    vx.start()
+    x, y, w, h = d.rect("$f.1")[:4]
+    how = xdnd.drop(s.env["DISPLAY"], x + w // 2, y + h // 2, [vx.path("marker.exe"), vx.path("no type.xyz")])
+    check(how == "dropped", "the drop is taken: %s" % how)
+    end = time.time() + 10
+    while time.time() < end and d.value("count $f.1") != "3":
+        time.sleep(0.1)
+    check(d.value("count $f.1") == "3", "two items appended")
+    ini = vx.ini()
+    check(ini.get("Items", "Total") == "3", "saved at once")
+    check(ini.get("Item1", "Program") == vx.marker.lower() and ini.get("Item1", "WhoAmI") == "MARKER",
+          "the program, named by its base name")
+    check([ini.get("Item1", k) for k in ("DayFreq", "Date", "TimeFreq", "Once")] == ["1", "5/15/96", "1", "08:59"],
+          "the default schedule: once, a minute ago")
+    check(ini.get("Item2", "Program") == "" and ini.get("Item2", "Description") == "No asscociation for file",
+          "a file of no type is added with the look-up's text")
+    vx.close()
+    os.unlink(vx.path("no type.xyz"))
 
     # A damaged file: no endless boxes for a huge Total, no crash for wild
     # values, texts taken as they are.

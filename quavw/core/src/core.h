@@ -80,6 +80,9 @@ extern uint32_t global_pos, global_end;  // the walk of a global command
 extern int global_active;
 extern int temp_write_fail;    // tests: the write-back after this many fails once (-1 never)
 uint32_t put_yank_line(struct line_table *t, const char *text);
+// A yank table emptied for a new cut: its records at the yank file's end,
+// when no one else can reach them, are given back.
+void restart_yank_table(struct line_table *t);
 
 // ---------------------------------------------------------------- commands
 struct command_row { const char *name; uint32_t id; uint32_t flags; };

@@ -571,6 +571,9 @@ void write_command(char *text, int append, int force) {
     if (crypt_key) fp = crypt_pipe(target, "w");
     else fp = fopen(target, append ? "ab" : "wb");
     if (!fp) system_error(target);
+    // Whole chunks to the file: a write call per kilobyte costs more than
+    // the lines' copying.
+    if (!is_cmd && !crypt_key) setvbuf(fp, 0, _IOFBF, 16384);
   }
   if (screen_mode != SM_LINE && curses_up) reset_shell_mode();
   long chars = 0, lines = 0;

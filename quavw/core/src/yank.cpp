@@ -82,6 +82,7 @@ struct yank_buffer *open_buffer(struct yank_buffer *buffer, int name) {
   if (!buffer->lines) buffer->lines = new_yank_table();
   if (!buffer->lines) return 0;
   if (!append_flag) {
+    restart_yank_table(buffer->lines);
     buffer->lines->count = 0;
     buffer->count = 0;
   }

@@ -436,11 +436,11 @@ def visual_modes(s, d):
     h = idle(d)
     check(h.values["title"].endswith("[n.txt]"), "New was refused while the command ran", h)
     # The keyboard's ^C reaches the editor while its edit window is disabled.
-    # (The command acts on every line: how many the first one changed
-    # depends on when its ^C came.)
     d.step("activate $main")
     prompt(d, ":")
-    d.step('char $bar "g/[0-9]/s//&/\\r"')
+    # Every line, every character: the first command's interrupt left few
+    # lines to a command on its changes, which ended before the key came.
+    d.step('char $bar "g/^/s/./&/g\\r"')
     until(d, "$con", lambda h: h.values["busy"] == "1", "the second global command under way")
     check("disabled" in d.value("state $con"), "the edit window disabled while busy")
     # (The driver's step waits for the input to be taken, which the box that

@@ -4,7 +4,7 @@ termdemo (a console window whose main logs what read returns).
 
   termdemo_test.py discipline|framework|badinput
 """
-import os, sys
+import os, sys, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winharness as wh  # noqa: E402
@@ -136,7 +136,13 @@ def curses(s, d):
     before = crop(s.shot("inserted"), x, y, w, hh)
     typed(d, "!repaint\\r")
     wait_log(s, "repainted\n")
+    # The log line comes before the paint has reached the X server on a
+    # loaded machine: look again until the pixels settle or time runs out.
+    deadline = time.monotonic() + 15
     after = crop(s.shot("repainted"), x, y, w, hh)
+    while after != before and time.monotonic() < deadline:
+        time.sleep(0.3)
+        after = crop(s.shot("repainted"), x, y, w, hh)
     check(before == after, "a repaint shows the same pixels")
     typed(d, "!endwin\\r")
     d.step("post $con WM_CLOSE")

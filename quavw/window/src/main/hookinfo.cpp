@@ -3,7 +3,8 @@
 // and every option.
 #include <stdio.h>
 #include <string.h>
-#include "main_int.h"
+#include "dlgcommon.h"
+#include "select_int.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ void main_hook(char *buf, unsigned size) {
         change_count);
   o.add("file_name %s\nhelp %s\nfontfile %d\nidle %d\n", file_name, last_help_call(), edit_font_file_added(),
         key_wait_depth);
+  o.add("issued %s\n", dialog_issued());
+  char sel[128];
+  selection_report(sel, sizeof sel);
+  print_report(title, sizeof title);
+  o.add("selection %s\nprint %s\n", sel, title);
   for (const option_entry *r = option_table; r->name; ++r) o.add("option %s\n", format_option(r));
 }
 
