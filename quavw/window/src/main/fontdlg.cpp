@@ -39,7 +39,8 @@ HDC printer_dc() {
 }  // namespace
 
 void font_dialog(void) {
-  if (!edit_window) return;
+  dialog_guard guard;
+  if (guard.refused || !edit_window) return;
   if (!set_up) {
     read_font_settings(&font);
     font.lfHeight = points_to_pixels(edit_window, font.lfHeight);
