@@ -350,6 +350,7 @@ def macros(s, d):
     d.step("sync $dlg")
     check("#up \x1bka" in d.step("list $dlg.2309"), "map! entries in Insert mode")
     d.step("press $dlg.2313")
+    d.step("sync $dlg")
     # Two maps, one the other's beginning: Delete takes the one whose whole
     # left side is the name.
     d.step("settext $dlg.2307 ',ab'")
@@ -395,6 +396,7 @@ def macros(s, d):
     until(d, "$con", lambda h: h.values["input_mode"] == "1", "input mode")
     dialog(d, MACROS, "Keystroke Macros")
     d.step("press $dlg.2314")
+    d.step("sync $dlg")
     d.step("settext $dlg.2307 ',e'")
     d.step('settext $dlg.2308 "\\x1b"')
     h = ok(d)
