@@ -446,6 +446,9 @@ key_code expand_abbreviation(key_code key, char *line_start, char **insert_pos) 
   char *start = end;
   while (start > line_start && (is_word_char((unsigned char)start[-1]) || start[-1] == 22)) --start;
   if (start == end) return key;
+  // No abbreviation begins with the word's first character: none to look for.
+  unsigned char c0 = (unsigned char)start[0];
+  if (!(first_chars[MAP_ABBREV][c0 >> 5] & (1u << (c0 & 31)))) return key;
   char word[LINE_MAX_TEXT];
   size_t n = (size_t)(end - start);
   memcpy(word, start, n);

@@ -88,6 +88,12 @@ def options(s, d):
         h = ok(d)
         check(issued(h) == "", "%s unchanged issued %r" % (title, issued(h)), h)
     dialog(d, TEXT, TITLES[TEXT])
+    # A second dialog command while one is open only beeps.
+    for menu_id in (TEXT, SEARCH, MACROS, FONT, SAVE):
+        d.step("command $main %d" % menu_id)
+    d.step("sync $main")
+    err = d.step("box dlg2 timeout=1500", check=False)
+    check(isinstance(err, wh.StepFailed), "a second dialog opened: %s" % err)
     d.step("settext $dlg.262 5")
     d.step("press $dlg Cancel")
     d.step("gone $dlg")
@@ -227,6 +233,26 @@ def search(s, d):
     h = ok(d)
     check(issued(h) == ":%s/a\\/b/c\\/d\\\\/", "issued %r" % issued(h), h)
     h = until(d, "$con", lambda h: h.row(2) == "c/d\\ three", "the slashes")
+
+    # A range with Confirm and Global: the editor asks per match.
+    dialog(d, SEARCH, "Search & Replace")
+    d.step("settext $dlg.2051 xyz")
+    d.step("settext $dlg.2052 Q")
+    d.step("press $dlg.2065")
+    d.step("settext $dlg.2059 2")
+    d.step("settext $dlg.2060 4")
+    d.step("press $dlg.2064")
+    d.step("press $dlg.2054")
+    d.step("press $dlg OK")
+    d.step("gone $dlg")
+    d.step("box conf title='Quav for Windows' timeout=20000")
+    d.step("press $conf No")
+    d.step("box conf2 title='Quav for Windows' timeout=20000")
+    d.step("press $conf2 Yes")
+    h = until(d, "$con", lambda h: h.row(3) == "Q four", "the confirmed replacement")
+    check(issued(h) == ":2,4s/xyz/Q/gc", "issued %r" % issued(h), h)
+    check(h.row(1) == "two xyz", "the refused one kept", h)
+    typed(d, "u")
 
     # Cancel, an end address without a start, an empty pattern: nothing.
     dialog(d, SEARCH, "Search & Replace")
@@ -375,6 +401,11 @@ def font(s, d):
     d.step("press $font OK")
     d.step("gone $font")
     h = until(d, "$con", lambda h: h.cell != before, "the new cell size")
+    # With the prefix's default printer its fonts are offered too.
+    dev = s.wine("reg", "query", "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows",
+                 "/v", "Device").stdout
+    which = "screen and printer" if b"REG_SZ" in dev and b"," in dev else "screen"
+    check(issued(h) == "fonts of " + which, "the fonts listed: %r (device %r)" % (issued(h), dev), h)
     check(face in h.values["font"], "the font %s" % h.values["font"], h)
     got = open(ini, "rb").read()
     keys = [l.split(b"=")[0] for l in got.split(b"\r\n") if b"=" in l]

@@ -18,7 +18,6 @@ namespace {
 // Shared pieces
 
 char issued[2048];
-int dialog_open;
 
 option_entry *option_named(const char *name) {
   for (option_entry *r = option_table; r->name; ++r)
@@ -122,7 +121,10 @@ char *map_left_side(const map_entry *e) {
   return join(e->key >= 256 ? "#" : key, rest, "");
 }
 
+int dialogs_open;
+
 const char *dialog_issued(void) { return issued; }
+void dialog_issued_reset(void) { issued[0] = 0; }
 
 // One command per entry, joined by ";", without its newline.
 void note_issued(const char *prefix, const char *text) {
@@ -307,18 +309,14 @@ void options_handlers(HWND h) {
 }  // namespace
 
 void option_dialog(int id) {
-  if (dialog_open) {
-    MessageBeep(MB_OK);
-    return;
-  }
+  dialog_guard guard;
+  if (guard.refused) return;
   for (const option_dialog_spec &d : option_dialogs) {
     if (d.menu_id != id) continue;
     issued[0] = 0;
     open_rows = d.rows;
     pending_count = 0;
-    ++dialog_open;
     int r = modal_dialog(main_window, d.name, options_handlers, 0);
-    --dialog_open;
     if (r == IDOK) issue_sets(pending_words, pending_count);
     drop_pending();
     return;
@@ -492,16 +490,12 @@ int compose_search() {
 }  // namespace
 
 int search_dialog(int direction) {
-  if (dialog_open) {
-    MessageBeep(MB_OK);
-    return 2;
-  }
+  dialog_guard guard;
+  if (guard.refused) return 2;
   issued[0] = 0;
   search_direction = direction;
   free_request();
-  ++dialog_open;
   int r = modal_dialog(main_window, "EDITSEARCH", search_handlers, 0);
-  --dialog_open;
   if (r == 1) r = compose_search();
   else if (r != 0) r = 2;
   free_request();
@@ -655,16 +649,12 @@ void macros_handlers(HWND h) {
 }  // namespace
 
 void macros_dialog(void) {
-  if (dialog_open) {
-    MessageBeep(MB_OK);
-    return;
-  }
+  dialog_guard guard;
+  if (guard.refused) return;
   issued[0] = 0;
   free(macro_text);
   macro_text = 0;
-  ++dialog_open;
   int r = modal_dialog(main_window, "MACROS", macros_handlers, 0);
-  --dialog_open;
   if (r == 1 && macro_text) {
     issued[0] = 0;
     issue_map(macro_mode, macro_text);

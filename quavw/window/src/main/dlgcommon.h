@@ -29,7 +29,23 @@ int issue_sets(char **words, int n);
 int issue_map(int kind, const char *text);
 // What the last dialog issued, for the test hook.
 const char *dialog_issued(void);
+void dialog_issued_reset(void);
 void note_issued(const char *prefix, const char *text);
+
+// Dialogs open now: a command that would open another while one is open
+// (posted to the main window meanwhile) only beeps.
+extern int dialogs_open;
 }
+
+struct dialog_guard {
+  bool refused;
+  dialog_guard() : refused(dialogs_open > 0) {
+    if (refused) MessageBeep(MB_OK);
+    else ++dialogs_open;
+  }
+  ~dialog_guard() {
+    if (!refused) --dialogs_open;
+  }
+};
 
 #endif
