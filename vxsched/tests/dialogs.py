@@ -83,6 +83,9 @@ with wh.Session(NAME) as s:
     typed("$sd.111", "17:00")
     typed("$sd.110", "00:00")
     check(ok_refused("Invalid interval selected."), "interval 00:00 is refused (43)")
+    end = time.time() + 10
+    while "focus" not in d.value("state $sd.110") and time.time() < end:
+        time.sleep(0.1)
     check("focus" in d.value("state $sd.110"), "the interval edit has the focus")
     typed("$sd.110", "24:00")
     check(ok_refused("Invalid interval selected."), "24:00 is 00:00 of the next day: refused too")
