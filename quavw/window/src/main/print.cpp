@@ -292,9 +292,9 @@ void print_text(page_sink *sink, const char *name) {
     if (ok && (p.used || last.printed == printed_before)) ok = p.emit();
     ++last.lines;
     sink->line_done(n);
-    // Wine's printer driver hardly runs the abort procedure while it works
-    // (the dialog stood unanswered for seconds): it runs here too, between
-    // lines, at most every 20 ms.
+    // Wine runs the abort procedure only once, in StartDoc, not while the
+    // pages are made: it runs here too, between lines, at most every 20 ms,
+    // so that the abort dialog answers.
     DWORD now = GetTickCount();
     if (now - last_pump >= 20) {
       last_pump = now;
