@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 """duo32 end to end under Xvfb: a comparison from the command line (title,
 summary, panes, status line), titles, -m, -n, -d, a bad command line, the
-Compare dialog, Previous/Next at both ends, Copy, and bad input."""
+Compare dialog, Previous/Next at both ends, Copy, the vertical bar, dropped
+files, and bad input."""
 import os
+import sys
 
 import winharness as wh
 from duowin import Duo
+
+# The drag source of the X drag-and-drop protocol (from vxsched's tests).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "vxsched", "tests"))
+import xdnd  # noqa: E402
 
 t = Duo()
 d = t.d
@@ -202,6 +208,7 @@ d.step("command $f 1115")  # Diffs Only (on since above) off: every row
 d.step("sync $f")
 rows = int(d.value("count $s.105"))
 t.check(rows == 300, "the panes hold every row again: %d" % rows)
+t.check(d.value("text $s.110") == " 1 Difference ", "one hunk: the status line's singular, a blank after it")
 d.step("send $s WM_VSCROLL 6 $s.102")  # SB_TOP
 top1, top2, bar = scrolled(3)  # SB_PAGEDOWN
 x, y, w, h = d.client("$s.105")
@@ -212,6 +219,44 @@ top1, top2, bar = scrolled(4, 100)  # SB_THUMBPOSITION at 100
 t.check(top1 == top2 == rows - visible and bar == 100, "the thumb at 100 shows the last rows: %d of %d, %d" % (top1, rows, bar))
 top1, top2, bar = scrolled(6)  # SB_TOP
 t.check((top1, top2, bar) == (0, 0, 0), "SB_TOP goes back to the first row")
+# The keyboard in pane 105 moves 106 to the same top row (and back from 106).
+d.step("click $s.105 30 5")
+d.step("key $s.105 PageDown PageDown Down")
+d.step("sync $f")
+top1, top2 = int(d.value("top $s.105")), int(d.value("top $s.106"))
+t.check(top1 > 0 and top1 == top2, "keys in pane 105 scroll 106 alike: %d %d" % (top1, top2))
+was = top1
+d.step("click $s.106 30 5")
+d.step("key $s.106 PageUp")
+d.step("sync $f")
+top1, top2 = int(d.value("top $s.105")), int(d.value("top $s.106"))
+t.check(top1 == top2 < was, "and keys in 106 scroll 105: %d %d" % (top1, top2))
+
+# Files dropped on the frame, as a file manager drops them: two open a
+# comparison, one fills the Compare dialog.
+d.step("find bar parent=$f class=OwlGadgetWindow")
+bx, by, bw, bh = d.client("$bar")
+how = xdnd.drop(t.s.env["DISPLAY"], bx + bw - 20, by + bh // 2, [t.path("a"), t.path("b")])
+t.check(how == "dropped", "the drop is taken: %s" % how)
+t.child(bind="dd", title="a : b")
+t.check(d.value("text $dd.108") == wh.winpath(t.path("a")), "dropped names label the panes in full")
+how = xdnd.drop(t.s.env["DISPLAY"], bx + bw - 20, by + bh // 2, [t.path("b")])
+d.step('box cmp title="Compare Files"')
+t.check(d.value("text $cmp.201") == wh.winpath(t.path("b")), "one dropped file fills File 1")
+d.step("press $cmp Cancel")
+d.step("gone $cmp")
+# Names beyond MAX_PATH are read whole (by their length) and compared.
+deep = os.path.join(*(["d" * 60] * 5))
+t.write(os.path.join(deep, "x1"), a)
+t.write(os.path.join(deep, "x2"), b)
+how = xdnd.drop(t.s.env["DISPLAY"], bx + bw - 20, by + bh // 2,
+                [t.path(os.path.join(deep, "x1")), t.path(os.path.join(deep, "x2"))])
+t.check(how == "dropped", "the long names' drop is taken: %s" % how)
+t.child(bind="dl", title="x1 : x2")
+label = d.value("text $dl.108")
+t.check(label == wh.winpath(t.path(os.path.join(deep, "x1"))) and len(label) > 300,
+        "names of %d characters arrive whole" % len(label))
+t.check(d.value("text $dl.110") == " %d Differences" % len(hunks), "and the files are compared")
 
 # Bad input: binary files, a long line, a long command line.
 t.write("bin", "x\0y\n")

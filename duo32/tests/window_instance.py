@@ -43,6 +43,15 @@ t.check(got == "Z:\\" + "q" * 773, "800 characters arrive as 779 (%d in the name
 d.step("press $cmp Cancel")
 d.step("gone $cmp")
 
+# A block with no NUL in its 780 bytes: read as 779 characters, no further.
+poke = t.step("start name=poke -- '%s\\duo32_handpoke.exe'" % t.s.vars["BIN"])
+t.check(d.value("exit poke") == "0", "the block is written and the viewer told")
+d.step('box cmp title="Compare Files"')
+got = d.value("text $cmp.201")
+t.check(got == "Z:\\" + "q" * 773, "a block without NUL is read as 779 characters (%d in the name)" % len(got))
+d.step("press $cmp Cancel")
+d.step("gone $cmp")
+
 # Two second starts at once: both comparisons open.
 s1 = t.start("x.txt", "z.txt", dir=t.path("two"))
 s2 = t.start("y.txt", "z.txt", dir=t.path("two"))

@@ -148,4 +148,41 @@ c.true("NUL and 0xFF typed: a line added (%r)" % get(d, "out4"), get(d, "out4").
        and get(d, "out4").count(b"\r\n") == 2)
 c.eq("NUL and 0xFF undone", get(d, "out5"), b"abc\r\n")
 
+# Rows kept, moved and drawn over key after key show what a redraw of
+# every row shows: random editing and scrolling keys, the screen dumped
+# often, against the same keys with every row drawn each time.
+d = case("kept-rows")
+rng = random.Random(1219)
+words = ["alpha", "beta", "\tgamma", "delta epsilon", "x" * 55, "y" * 95, "", "MARK here", "\x01ctl"]
+text = b"".join((" ".join(rng.choice(words) for _ in range(rng.randrange(1, 4))) + "\n").encode()
+                for _ in range(400))
+put(d, "f", text)
+moves = ["j", "k", "3j", "5k", "<C-e>", "<C-y>", "3<C-e>", "2<C-y>", "<C-d>", "<C-u>", "<C-f>", "<C-b>",
+         "G", "1G", "H", "L", "M", "+", "-", "/MARK<CR>", "?MARK<CR>", "n", "N", "15G", "z<CR>", "z.", "z-"]
+edits = ["x", "dd", "2dd", "p", "P", "yyp", "ofresh<Esc>", "Oabove<Esc>", "A tail<Esc>", "J", "u", "u",
+         "cwnew<Esc>", "D", "i\t<Esc>", ":%s/e/E/g<CR>", ":.,+20s/a/AA/<CR>",
+         ":set nu<CR>", ":set nonu<CR>", ":set list<CR>", ":set nolist<CR>"]
+keys = []
+for i in range(3000):
+    keys.append(rng.choice(moves) if rng.random() < 0.7 else rng.choice(edits))
+    if rng.random() < 0.3:
+        keys.append("<dump>")
+keys.append("<dump>:q!<CR>")
+put(d, "keys", "".join(keys).encode())
+dumps = []
+for full in ("", "1"):
+    env = {"QUAVT_KEYS": winpath(os.path.join(d, "keys")), "LINES": "12", "COLUMNS": "40"}
+    if full:
+        env["QUAVT_FULLDRAW"] = full
+    st, out, err = run(["f"], b"", env=env, cwd=d, timeout=300)
+    c.eq("kept rows: ended (full %r)" % full, st, 0)
+    dumps.append(out + err)
+c.true("kept rows: screens dumped", dumps[0].count(b"== ") > 500)
+same = dumps[0] == dumps[1]
+if not same:
+    a, b = dumps[0].split(b"\n"), dumps[1].split(b"\n")
+    i = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
+    print("first difference at dump line %d: %r against %r" % (i, a[i:i + 3], b[i:i + 3]))
+c.true("kept rows: the same screens as drawing every row", same)
+
 c.done()

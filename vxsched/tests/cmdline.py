@@ -2,7 +2,7 @@
 """vxsched's command line and single instance: -p with -s adds an item named
 after the program and leaves the scheduler minimised; the same line edits
 it; two items of that name bring the warning; -n adds; invalid lines; -M,
--X, -*; a second start hands its line over (or raises the window) and ends;
+-X, -*, -h; a second start hands its line over (or raises the window) and ends;
 a busy receiver and wrong hand-over blocks."""
 import os
 import shutil
@@ -25,17 +25,18 @@ with wh.Session(NAME) as s:
     def state():
         return d.value("state $f")
 
-    def wait_state(word, present=True, seconds=5):
-        end = time.time() + seconds
-        while time.time() < end:
-            if (word in state()) == present:
-                return True
-            time.sleep(0.1)
-        return False
+    wait_state = vx.wait_state
 
-    def schedule_ok(proc):
-        """The Schedule dialog opens; OK, then the confirmation."""
+    def schedule_box():
+        """The Schedule dialog of the last start, and its frame as $f (the
+        dialog may show before the driver sees the frame)."""
         box = d.step('box sd title=Schedule')
+        d.step("find f class=ZEBVX_SCHEDULER_CLASS proc=%s" % vx.name)
+        return box
+
+    def schedule_ok():
+        """The Schedule dialog opens; OK, then the confirmation."""
+        schedule_box()
         d.step("press $sd OK")
         return d.step('box ok text~="is now scheduled to execute on"')
 
@@ -47,8 +48,8 @@ with wh.Session(NAME) as s:
 
     # -p PROGRAM -s: the Schedule dialog, then an item named after the
     # program, the confirmation, and the scheduler minimised.
-    vx.start('-p "%s" -s' % vx.marker)
-    box = schedule_ok(vx.name)
+    vx.start('-p "%s" -s' % vx.marker, find=False)
+    box = schedule_ok()
     check(box[1] == marker + " is now scheduled to execute on May 15, 1996 8:59:00 am",
           "the confirmation: %r" % box)
     d.step("press $ok OK")
@@ -61,8 +62,8 @@ with wh.Session(NAME) as s:
     check(ini.get("Item0", "WorkDir") == here, "its directory: %r" % ini.get("Item0", "WorkDir"))
 
     # The same line again edits that item.
-    vx.start('-p "%s" -s' % vx.marker)
-    box = schedule_ok(vx.name)
+    vx.start('-p "%s" -s' % vx.marker, find=False)
+    box = schedule_ok()
     d.step("press $ok OK")
     vx.close()
     check(vx.ini().get("Items", "Total") == "1", "the same line edits, adds nothing")
@@ -71,21 +72,21 @@ with wh.Session(NAME) as s:
     vx.write_ini("[Items]\r\nTotal=2\r\n" +
                  item(0, WhoAmI=marker, Program=marker, WorkDir=here, IconPath=marker) +
                  item(1, WhoAmI=marker, Program=marker, WorkDir=here, IconPath=marker))
-    vx.start('-p "%s" -s' % vx.marker)
+    vx.start('-p "%s" -s' % vx.marker, find=False)
     box = d.step('box w text~="events scheduled already"')
     check(box[1] == ("%s has 2 events scheduled already.\nCurrenty modifing the first %s event in the schedule "
                      "list.\nPlease use the ZEB Scheduler program to modify the others." % (marker, marker)),
           "the warning: %r" % box)
     d.step("press $w OK")
-    d.step('box sd title=Schedule')
+    schedule_box()
     d.step("press $sd Cancel")
     check(wait_state("minimised"), "Cancel still leaves the window minimised")
     vx.close()
     check(vx.ini().get("Items", "Total") == "2", "Cancel changes nothing")
 
     # -n always adds; -d names the item (cut to 25 characters).
-    vx.start('-n -p "%s" -d %s -s' % (vx.marker, "d" * 1000))
-    box = schedule_ok(vx.name)
+    vx.start('-n -p "%s" -d %s -s' % (vx.marker, "d" * 1000), find=False)
+    box = schedule_ok()
     check(box[1].startswith("d" * 25 + " is now scheduled"), "named by the description: %r" % box[1][:60])
     d.step("press $ok OK")
     vx.close()
@@ -113,6 +114,20 @@ with wh.Session(NAME) as s:
     time.sleep(0.5)
     check("minimised" not in state() and "maximised" not in state(), "-* leaves the window as it was")
     vx.close()
+    # -h of a window: that window is brought to the top at the end.
+    d.step("start name=probe -- '%s'" % wh.winpath(os.path.join(s.build, "bin", "windrive_probe.exe")))
+    d.step("find p proc=probe")
+    d.step("tree $p")
+    # The tree's first line: "| 0xHANDLE id=... CLASS TEXT".
+    report = d.log[len(d.log) - 1 - d.log[::-1].index("> tree $p"):]
+    probe = int(next(l for l in report if l.startswith("| 0x")).split()[1], 16)
+    vx.start("-* -h %d" % probe)
+    end = time.time() + 20
+    while time.time() < end and d.value("text $fore") != "Probe":
+        time.sleep(0.1)
+    check(d.value("text $fore") == "Probe", "-h brings its window to the top: %r" % d.value("text $fore"))
+    vx.close()
+    d.step("kill probe")
     vx.start("-X", find=False)
     check(d.value("exit %s" % vx.name) == "0", "-X ends the scheduler")
 
@@ -154,8 +169,8 @@ with wh.Session(NAME) as s:
     check(vx.ini().get("Items", "Total") == "3", "the handed-over line edited the item")
 
     # A line of thousands of characters.
-    vx.start('-n -p "%s" -a %s -s' % (vx.marker, "a" * 30000))
-    d.step('box sd title=Schedule')
+    vx.start('-n -p "%s" -a %s -s' % (vx.marker, "a" * 30000), find=False)
+    schedule_box()
     d.step("press $sd OK")
     d.step('box ok text~="is now scheduled"')
     d.step("press $ok OK")

@@ -2,7 +2,8 @@
 """vxsched's check cycle with the test clock and the marker: a due run at its
 minute and never twice, Pause and resume, missed events offered once with
 the note, PROMPTFORRUN 0, a program gone before its time, the status pane,
-the minimised caption and system menu, and the paused caption."""
+the minimised caption and system menu, the paused caption, and the check
+cycle going on under the box of a missing help file."""
 import os
 import time
 
@@ -30,14 +31,7 @@ with wh.Session(NAME) as s:
         base.update(v)
         return base
 
-    def wait_state(word, seconds=5, present=True):
-        """Waits until the frame's state has (or, present=False, lacks) word."""
-        end = time.time() + seconds
-        while time.time() < end:
-            if (word in d.value("state $f")) == present:
-                return True
-            time.sleep(0.1)
-        return False
+    wait_state = vx.wait_state
 
     def wait_restored():
         return wait_state("minimised", present=False)
@@ -74,7 +68,7 @@ with wh.Session(NAME) as s:
 
     vx.set_clock("1996-05-15 10:00:00")
     # At the next one-second tick (waited for longer on a loaded machine).
-    check(vx.wait_log(1, 10), "the item runs at 10:00")
+    check(vx.wait_log(1, 20), "the item runs at 10:00")
     log = vx.log()
     check(log == [vx.win + "\tdue-run"] or [l.lower() for l in log] == [here.rstrip("\\") + "\tdue-run"],
           "the marker saw its directory and arguments: %r" % log)
@@ -121,7 +115,7 @@ with wh.Session(NAME) as s:
         d.step("find f class=ZEBVX_SCHEDULER_CLASS proc=%s" % vx.name)
         time.sleep(1.5)
         d.step("sync $f")   # a second question would fail this step
-        ran = vx.wait_log(before + 1, 10) if answer == "Yes" else len(vx.log()) == before
+        ran = vx.wait_log(before + 1, 20) if answer == "Yes" else len(vx.log()) == before
         check(ran, "%s %s the missed event" % (answer, "starts" if answer == "Yes" else "skips"))
         check(len(vx.log()) == before + (1 if answer == "Yes" else 0), "11:00 is not offered")
         vx.close()
@@ -132,7 +126,7 @@ with wh.Session(NAME) as s:
                  "[Items]\r\nTotal=1\r\n" + hourly)
     vx.set_clock("1996-05-15 12:00:30")
     vx.start()
-    check(vx.wait_log(before + 1, 10), "PROMPTFORRUN 0 starts it without a question")
+    check(vx.wait_log(before + 1, 20), "PROMPTFORRUN 0 starts it without a question")
     vx.close()
 
     # ------------------------------------------------------------ a program gone
@@ -160,6 +154,33 @@ with wh.Session(NAME) as s:
     check(vx.status()[1] == "Completed all scheduled activity", "all over: %r" % vx.status())
     ok, text = minimise()
     check(ok and text == "No events", "the minimised caption: %r" % text)
+    vx.close()
+
+    # ------------------------------------------------------------ help without its file
+    # The program says so in a box of its own, and the schedule goes on
+    # under it (Wine's help viewer would ask while the program waits).
+    before = len(vx.log())
+    one(WhoAmI="helped", Description="helped", Arguments="under-help", Once="10:00")
+    vx.set_clock("1996-05-17 09:59:58")
+    vx.start()
+    vx.command(998)
+    box = d.step('box b text~="File was not found."')
+    check([l.lower() for l in box[1:]] == ["file was not found.\r" + here + "vxsched.hlp", "[ok]"],
+          "the missing help file: %r" % box)
+    vx.set_clock("1996-05-17 10:00:00")
+    check(vx.wait_log(before + 1, 20), "the item runs while the box is up")
+    d.step("press $b OK")
+    d.step("gone $b")
+    # The dialogs' Help buttons the same way.
+    d.step("send $f.1 LB_SETCURSEL 0")
+    vx.command(104)
+    d.step("box sd title=Schedule")
+    d.step("press $sd 998")
+    box = d.step('box b text~="File was not found."')
+    d.step("press $b OK")
+    d.step("gone $b")
+    d.step("press $sd Cancel")
+    d.step("gone $sd")
     vx.close()
 
 check.done()

@@ -1,6 +1,7 @@
 // The tests' marker program: run as a scheduled item, it appends one line
 // to marker.log beside itself: its working directory, a tab, and its
-// command line after the program name, as it received it.
+// command line after the program name, as it received it; and it writes
+// the show state it was started with (none: -1) into marker.show.
 #include <windows.h>
 
 #include <string>
@@ -22,6 +23,17 @@ int main() {
   }
   while (*cmd == ' ' || *cmd == '\t') ++cmd;
   std::string line = std::string(dir) + "\t" + cmd + "\r\n";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  GetStartupInfoA(&si);
+  const std::string show = std::to_string(si.dwFlags & STARTF_USESHOWWINDOW ? si.wShowWindow : -1);
+  HANDLE sh = CreateFileA((log.substr(0, log.size() - 3) + "show").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                          nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (sh != INVALID_HANDLE_VALUE) {
+    DWORD put = 0;
+    WriteFile(sh, show.data(), static_cast<DWORD>(show.size()), &put, nullptr);
+    CloseHandle(sh);
+  }
   // Several markers may finish at once: the log is opened for appending,
   // retried while another holds it.
   for (int i = 0; i < 200; ++i) {

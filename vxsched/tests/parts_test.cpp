@@ -181,6 +181,15 @@ void RunFileTable(const std::string &bin) {
     std::string log;
     for (int i = 0; i < 100 && (log = Read(Path("marker.log"))) == "(none)"; ++i) Sleep(50);
     CHECK_S(Lower(log), (Lower(Path("my docs")) + "\tone \"two words\"\r\n").c_str());
+    CHECK_S(Read(Path("marker.show")).c_str(), "1");
+    // The show state reaches the started program.
+    for (int show : {kShowMinimized, kShowMaximized}) {
+      DeleteFileA(Path("marker.log").c_str());
+      f.SetShowState(show);
+      CHECK(f.Run() > 32);
+      for (int i = 0; i < 100 && Read(Path("marker.log")) == "(none)"; ++i) Sleep(50);
+      CHECK_S(Read(Path("marker.show")).c_str(), std::to_string(show).c_str());
+    }
     RunFile m;
     m.SetProgram(Path("tool.exe").c_str());
     m.KeepProgram(Path("gone.exe").c_str());

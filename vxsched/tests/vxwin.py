@@ -115,6 +115,10 @@ class Vx:
         # One driver for the whole session: the programs it starts inherit
         # its output, which a second driver's end would wait for.
         self.d = driver or session.driver()
+        # Steps wait up to 30 s for what they wait on: a loaded machine can
+        # take seconds to start a program or show a box.
+        if not driver:
+            self.d.step("timeout 30000")
         self.runs = 0
         self.prefix = prefix
         self.set_clock("1996-05-15 09:00:00")
@@ -147,7 +151,7 @@ class Vx:
         except OSError:
             return []
 
-    def wait_log(self, n, seconds=6):
+    def wait_log(self, n, seconds=20):
         end = time.time() + seconds
         while time.time() < end:
             if len(self.log()) >= n:
@@ -157,7 +161,8 @@ class Vx:
 
     def start(self, args="", find=True, name=None, clock=True):
         """Starts the program (name: its driver name, "vx1", "vx2"... by
-        default) and, with find, binds $f to its frame."""
+        default) and, with find, binds $f to its frame (without arguments,
+        once the frame shows its next event)."""
         self.runs += 1
         name = name or "%s%d" % (self.prefix, self.runs)
         env = "'env=ZEBVX_CLOCK=%s\\clock.txt' " % self.win if clock else ""
@@ -170,7 +175,27 @@ class Vx:
         self.name = name
         if find:
             self.d.step("find f class=ZEBVX_SCHEDULER_CLASS proc=%s" % name)
+            # The first check's display update comes just after the frame
+            # shows (a command line's dialog after it: that one is found by
+            # its caller).
+            if not args:
+                self.wait_status()
         return name
+
+    def wait_state(self, word, present=True, seconds=15):
+        """Waits until the frame's state has (or, present=False, lacks) word."""
+        end = time.time() + seconds
+        while time.time() < end:
+            if (word in self.d.value("state $f")) == present:
+                return True
+            time.sleep(0.1)
+        return False
+
+    def wait_status(self, seconds=20):
+        """Waits until the display update has filled the next-event pane."""
+        end = time.time() + seconds
+        while time.time() < end and not self.status()[1]:
+            time.sleep(0.05)
 
     def close(self, name=None):
         """Closes the frame and answers the exit status."""

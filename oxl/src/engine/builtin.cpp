@@ -198,6 +198,24 @@ static char *put_decimal(char *p, long n) {
   return p + k;
 }
 
+// s when it is the decimal integer that %d of its value gives back (no
+// blanks, no '+', no leading zero, not "-0"; the digits run to its NUL),
+// with its length in *len; else NULL.
+static const char *canonical_int(const char *s, size_t *len) {
+  const char *p = s + (*s == '-');
+  if (*p < '1' || *p > '9') {
+    if (s[0] == '0' && !s[1]) {
+      *len = 1;
+      return s;
+    }
+    return nullptr;
+  }
+  while (*p >= '0' && *p <= '9') ++p;
+  if (*p) return nullptr;
+  *len = (size_t)(p - s);
+  return s;
+}
+
 // Formats the argument list (the first argument is the format) into out.
 static void format_into(TextBuf &out, Cell *args, const char *fname) {
   Cell *list = args;
@@ -287,8 +305,13 @@ static void format_into(TextBuf &out, Cell *args, const char *fname) {
     if (prec < 0 && (nflags == 0 || (nflags == 1 && flags[0] == '-')) &&
         (letter == 's' || letter == 'd' || letter == 'i')) {
       const char *t = nullptr;
+      size_t tl = 0;
       if (letter == 's') {
         t = cell_string(a);
+        tl = strlen(t);
+      } else if ((a->flags & (FSTR | FSTRINT | FINT | FREAL)) == (FSTR | FSTRINT) &&
+                 (const char *)(t = canonical_int(a->str, &tl)) != nullptr) {
+        // an integer text as %d would write it: the text itself
       } else if (!(a->flags & (FREAL | FSTRREAL))) {
         t = int_to_string(cell_int(a));
       } else {
@@ -296,7 +319,7 @@ static void format_into(TextBuf &out, Cell *args, const char *fname) {
         if (x != x || (x < 2147483648.0 && x > -2147483649.0)) t = int_to_string(cell_int(a));
       }
       if (t) {
-        size_t tl = strlen(t);
+        if (!tl) tl = strlen(t);
         size_t pad = width > 0 && (size_t)width > tl ? (size_t)width - tl : 0;
         char *at = out.room(tl + pad);
         if (nflags) {

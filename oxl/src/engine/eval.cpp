@@ -460,6 +460,11 @@ static int compound_op(int kind) {
 // The value word holds an integer and nothing else.
 static inline bool int_only(Cell *c) { return (c->flags & (FINT | FREAL | FSTR)) == FINT; }
 
+// The value word holds a real and the cell owns no string.
+static inline bool real_only(Cell *c) {
+  return (c->flags & (FINT | FREAL | FSTR | FALLOC)) == FREAL;
+}
+
 // var = a op b for ADD, SUB or MUL, stored in place when the result fits in
 // 32 bits (as assign_cell would store it); false when it does not.
 static inline bool store_int(Cell *var, int op, long a, long b) {
@@ -550,6 +555,22 @@ Cell *exprreduce(Cell *node) {
       Place p = place_of(node->left);
       Cell *old = scalar(place_value(p));
       int op = compound_op(node->kind);
+      if (p.var && real_only(old) && (op == ADD || op == SUB || op == MUL) && p.var != v_FS &&
+          p.var != v_RS) {
+        // a real variable: the result is stored in place, as assign_cell
+        // would store it
+        double a = old->dval;
+        Cell *rv = value(node->right);
+        if (rv->kind == PARAM) rv = rv->link;
+        double b = cell_real(rv);
+        double r = op == ADD ? a + b : op == SUB ? a - b : a * b;
+        if (real_only(p.var)) {
+          p.var->dval = r;
+          p.var->flags = (uint16_t)((p.var->flags & (FSPECIAL | FINARRAY | FISLOCAL)) | FREAL | FSTRREAL);
+          return p.var;
+        }
+        return place_store(p, new_real_const(r));
+      }
       if (!p.var || !int_only(old) || op == DIV || op == POW) return place_store(p, arith_cells(op, old, node->right));
       // an integer variable: its value is taken before the operand runs
       long a = old->ival;

@@ -40,7 +40,10 @@ struct temp_file {
 
 page_desc *cache;
 int npages;
-page_desc *last_hit[4];   // the slot of each file's last page found (checked before use)
+// The slots of each file's last pages found, the latest first (each checked
+// before use): the line file's pages of two tables alternate often.
+const int RECENT = 4;
+page_desc *last_hit[4][RECENT];
 char **chunks;
 int nchunks;
 uint16_t use_counter = 1;
@@ -215,12 +218,17 @@ int read_ahead(page_desc *d, uint32_t offset, int file) {
 
 page_desc *get_page(uint32_t offset, int file, int load) {
   if (!cache) buffer_setup();
-  // A page is in one slot at most, so the last one found for its file,
-  // when it still holds the page, is the one the probe would find.
-  page_desc *h = last_hit[file];
-  if (h && holds(*h, offset, file)) {
-    stamp(h);
-    return h;
+  // A page is in one slot at most, so a recent slot of its file that
+  // still holds the page is the one the probe would find.
+  page_desc **recent = last_hit[file];
+  for (int i = 0; i < RECENT; ++i) {
+    page_desc *h = recent[i];
+    if (h && holds(*h, offset, file)) {
+      for (; i > 0; --i) recent[i] = recent[i - 1];
+      recent[0] = h;
+      stamp(h);
+      return h;
+    }
   }
   int cand;
   int slot = probe(offset, file, &cand);
@@ -233,7 +241,8 @@ page_desc *get_page(uint32_t offset, int file, int load) {
     slot = cand;
   }
   stamp(&cache[slot]);
-  last_hit[file] = &cache[slot];
+  for (int i = RECENT - 1; i > 0; --i) recent[i] = recent[i - 1];
+  recent[0] = &cache[slot];
   return &cache[slot];
 }
 
@@ -351,7 +360,8 @@ void free_cache() {
   free(chunks);
   free(cache);
   chunks = 0, cache = 0, nchunks = 0, npages = 0;
-  for (page_desc *&h : last_hit) h = 0;
+  for (auto &r : last_hit)
+    for (page_desc *&h : r) h = 0;
 }
 
 // Slot of a page for the loader's chunk (its home slot).
@@ -592,18 +602,30 @@ uint32_t put_yank_line(line_table *t, const char *text) {
 void restart_yank_table(struct line_table *t) {
   temp_file &f = tf[TF_YANK];
   if (t == yank_claim && yank_claim_start <= f.end && cache) {
-    // The pages wholly past the new end hold nothing any more.
+    // The pages wholly past the new end hold nothing any more; there are
+    // some only when the claim's records went past a page's start.
+    uint32_t first = (yank_claim_start & ~1023u) + 1024, last = f.end & ~1023u;
     bool pinned = false;
-    for (int i = 0; i < npages; ++i)
-      if (holds(cache[i], cache[i].offset, TF_YANK) && cache[i].offset > yank_claim_start &&
-          (cache[i].flags & PG_PINNED))
-        pinned = true;
-    if (!pinned) {
-      for (int i = 0; i < npages; ++i)
-        if (holds(cache[i], cache[i].offset, TF_YANK) && cache[i].offset > yank_claim_start)
-          cache[i].flags = 0;
-      f.end = yank_claim_start;
+    if (first <= last) {
+      if ((last - first) / 1024 < 32) {
+        for (uint32_t off = first; off <= last && !pinned; off += 1024) {
+          int slot = probe(off, TF_YANK, 0);
+          if (slot >= 0 && (cache[slot].flags & PG_PINNED)) pinned = true;
+        }
+        for (uint32_t off = first; off <= last && !pinned; off += 1024) {
+          int slot = probe(off, TF_YANK, 0);
+          if (slot >= 0) cache[slot].flags = 0;
+        }
+      } else {
+        for (int i = 0; i < npages; ++i)
+          if (holds(cache[i], cache[i].offset, TF_YANK) && cache[i].offset >= first &&
+              (cache[i].flags & PG_PINNED))
+            pinned = true;
+        for (int i = 0; i < npages && !pinned; ++i)
+          if (holds(cache[i], cache[i].offset, TF_YANK) && cache[i].offset >= first) cache[i].flags = 0;
+      }
     }
+    if (!pinned) f.end = yank_claim_start;
   }
   yank_claim = t;
   yank_claim_start = f.end;
@@ -787,11 +809,14 @@ namespace {
 // A line-table page copied to another (the undo table's page of the index).
 void copy_table_page(uint32_t from, uint32_t to) {
   if (!to) command_error("1960##Internal error: ltsave()");
-  uint32_t tmp[256];
+  // The source stays in its slot while the target is found (a command
+  // error unpins all pages).
   page_desc *d = get_page(from, TF_LINES, 1);
-  memcpy(tmp, d->data, 1024);
+  uint8_t pin = d->flags & PG_PINNED;
+  d->flags |= PG_PINNED;
   page_desc *e = get_page(to, TF_LINES, 1);
-  memcpy(e->data, tmp, 1024);
+  d->flags = (uint8_t)((d->flags & ~PG_PINNED) | pin);
+  memcpy(e->data, d->data, 1024);
   e->flags |= PG_DIRTY;
 }
 }  // namespace

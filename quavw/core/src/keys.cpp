@@ -108,7 +108,15 @@ void too_many_expansions() {
   command_error("431##Interrupt");
 }
 
+// The entry of exactly this left side: a character entry whose whole left
+// side it is (also when a longer one beginning the same way comes first),
+// else what the key lookup finds (a "#name"), else a named entry.
 int find_slot(int kind, const char *lhs) {
+  struct map_entry *t = map_tables[kind];
+  if (lhs[0])
+    for (int i = 0; i < MAP_SLOTS; ++i)
+      if (used(t[i]) && !named(t[i]) && t[i].key == (unsigned char)lhs[0] && !strcmp(t[i].lhs ? t[i].lhs : "", lhs + 1))
+        return i;
   struct map_entry *e = 0;
   if (lhs[0] && find_map(kind, (unsigned char)lhs[0], lhs + 1, &e) == 1) return (int)(e - map_tables[kind]);
   if (find_named_map(kind, lhs, &e)) return (int)(e - map_tables[kind]);
@@ -438,6 +446,9 @@ key_code expand_abbreviation(key_code key, char *line_start, char **insert_pos) 
   char *start = end;
   while (start > line_start && (is_word_char((unsigned char)start[-1]) || start[-1] == 22)) --start;
   if (start == end) return key;
+  // No abbreviation begins with the word's first character: none to look for.
+  unsigned char c0 = (unsigned char)start[0];
+  if (!(first_chars[MAP_ABBREV][c0 >> 5] & (1u << (c0 & 31)))) return key;
   char word[LINE_MAX_TEXT];
   size_t n = (size_t)(end - start);
   memcpy(word, start, n);

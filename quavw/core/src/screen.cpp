@@ -241,6 +241,58 @@ void lay_out_plain(uint32_t cursor, int rows) {
   }
 }
 
+// The common scroll: the old layout showed one row for each of the lines
+// from laid_top on, all rows filled, and the window moves by fewer lines
+// than it has rows to lines that also take one row each. The rows kept
+// move with one winsdelln and only the lines coming in are drawn: what
+// lay_out below would do, without its search for the rows to keep.
+bool scroll_rows(uint32_t cursor, int rows) {
+  uint32_t top = visual_state.top_line, n = line_count();
+  if (top == laid_top || !visual_state.row_of_line || rows != stdscr->maxy + 1) return false;
+  bool down = top > laid_top;
+  uint32_t k32 = down ? top - laid_top : laid_top - top;
+  if (k32 >= (uint32_t)rows || top + (uint32_t)rows - 1 > n || cursor < top ||
+      cursor > top + (uint32_t)rows - 1)
+    return false;
+  int k = (int)k32;
+  // The old rows: line laid_top + r at row r, one row each, unchanged
+  // where they stay.
+  for (int r = 0; r < rows; ++r) {
+    const row_info &ri = rows_shown[r];
+    if (ri.line != (int32_t)(laid_top + (uint32_t)r) || ri.part != 0 || ri.ext != 1) return false;
+  }
+  int keep0 = down ? k : 0;             // first old row kept
+  int new0 = down ? rows - k : 0;       // first row drawn afresh
+  for (int r = keep0; r < keep0 + rows - k; ++r)
+    if (rows_shown[r].offset != line_offset(laid_top + (uint32_t)r)) return false;
+  // The lines coming in must take one row each.
+  static char text[LINE_MAX_TEXT];
+  arena_used = 0;
+  const char *in[MAX_ROWS];
+  for (int j = 0; j < k; ++j) {
+    get_text(line_offset(top + (uint32_t)(new0 + j)), TF_TEXT, text);
+    if (line_extent(text) != 1 || !(in[j] = keep_text(text))) return false;
+  }
+  wmove(stdscr, 0, 0);
+  winsdelln(stdscr, down ? -k : k);
+  if (down) memmove(rows_shown, rows_shown + k, (size_t)(rows - k) * sizeof(row_info));
+  else memmove(rows_shown + k, rows_shown, (size_t)(rows - k) * sizeof(row_info));
+  for (int r = 0; r < rows; ++r) {
+    uint32_t line = top + (uint32_t)r;
+    if (r >= new0 && r < new0 + k) {
+      draw_line(r, (int32_t)line, in[r - new0]);
+      rows_shown[r] = {(int32_t)line, line_offset(line), 0, 1};
+    } else {
+      map_line_rows(r, (int32_t)line, "");
+      visual_state.row_of_line[r] = r;
+    }
+  }
+  visual_state.bottom_line = top + (uint32_t)rows - 1;
+  tilde_rows = 0;
+  laid_top = top;
+  return true;
+}
+
 // Lays the window out from visual_state.top_line, moving it down while the
 // cursor line does not show (one taller than the window shows as "@" rows
 // once it is the top line), then brings stdscr's rows to that layout.
@@ -255,6 +307,7 @@ void lay_out(uint32_t cursor) {
   check_drawn_under();
   if (sel || selection_shown || redraw_every_row) forget_screen_rows();
   selection_shown = sel;
+  if (scroll_rows(cursor, rows)) return;
   uint32_t n = line_count();
   static char text[LINE_MAX_TEXT];
   int m, tail, tail_kind;

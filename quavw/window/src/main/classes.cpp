@@ -114,10 +114,16 @@ LRESULT CALLBACK combo_edit_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   WNDPROC old = (WNDPROC)GetPropA(h, old_proc_prop);
   if (!old) return DefWindowProcA(h, m, w, l);
   switch (m) {
+    // The command-line keys belong to the bar's combo box; in a dialog's
+    // combo box Return and Escape keep their dialog meaning.
     case WM_CHAR:
-      if (command_line_char(h, old, w)) return 0;
+      if (GetParent(h) == command_line_combo() ? command_line_char(h, old, w) : edit_quoting_char(h, old, w))
+        return 0;
       break;
-    case WM_GETDLGCODE: return CallWindowProcA(old, h, m, w, l) | DLGC_WANTALLKEYS;
+    case WM_GETDLGCODE:
+      if (GetParent(h) == command_line_combo() || GetPropA(h, quote_prop))
+        return CallWindowProcA(old, h, m, w, l) | DLGC_WANTALLKEYS;
+      break;
     case WM_DESTROY:
       SetWindowLongA(h, GWL_WNDPROC, (LONG)old);
       RemovePropA(h, old_proc_prop);

@@ -248,12 +248,23 @@ HWND command_line_combo(void) { return combo; }
 
 namespace {
 
+bool text_pending() { return command_input_pending() || mapped_input_pending() || repeat_input_pending(); }
+
 // Pending command text, expansion or repeat text is read first: Return or
 // newline ends the line, ESC cancels; what there is starts the typed line.
+// A pending line longer than the line buffer is refused whole, so that no
+// tail of it is left to be read as keys.
 int pending_text(char *buf, int *done) {
   int n = 0;
   *done = 0;
-  while ((command_input_pending() || mapped_input_pending() || repeat_input_pending()) && n < 127) {
+  while (text_pending()) {
+    if (n >= LINE_SIZE - 1) {
+      flush_input();
+      buf[0] = 0;
+      *done = -1;
+      report_warning("1936##Command too long");
+      return 0;
+    }
     int c = pop_input_char();
     if (!c) break;
     if (c == '\r' || c == '\n') {

@@ -3,6 +3,7 @@
 // and every option.
 #include <stdio.h>
 #include <string.h>
+#include "dlgcommon.h"
 #include "select_int.h"
 
 namespace {
@@ -48,6 +49,7 @@ void main_hook(char *buf, unsigned size) {
         change_count);
   o.add("file_name %s\nhelp %s\nfontfile %d\nidle %d\n", file_name, last_help_call(), edit_font_file_added(),
         key_wait_depth);
+  o.add("issued %s\n", dialog_issued());
   char sel[128];
   selection_report(sel, sizeof sel);
   print_report(title, sizeof title);

@@ -199,8 +199,10 @@ void undo_command() {
   deliver(':');
 }
 
+// (In input mode the dialog's commands wait for input to end, and the
+// held line must not be loaded again under it.)
 void after_option_dialog() {
-  if (visual()) {
+  if (visual() && !input_mode) {
     guarded_call(to_current_line, 0);
     push_console_key(0, QK_WAKE);
   }
