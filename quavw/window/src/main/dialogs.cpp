@@ -157,25 +157,32 @@ int issue_sets(char **words, int n) {
   return 1;
 }
 
+// Maps run at once, also in input mode (a replacement may hold ESC or a
+// line end, which a queued command line could not carry); a command error
+// there must not end the input the user is still typing.
+int guarded_in_input(void (*fn)(void *), void *arg) {
+  int was = input_mode;
+  char mode[64];
+  snprintf(mode, sizeof mode, "%s", pane_text[1]);
+  int ok = guarded_call(fn, arg);
+  if (!ok && was && !input_mode) {
+    input_mode = 1;
+    set_caret_size(opt_cursorins);
+    set_pane(1, mode, 1);
+    command_mode_shown = 0;
+  }
+  return ok;
+}
+
 int issue_map(int kind, const char *text) {
   static const char *const words[3] = {"map ", "map! ", "ab "};
   note_issued(words[kind], text);
-  if (input_mode) {
-    char *line = join(words[kind], text, "\n");
-    if (!line) {
-      notice_box("Out of memory for map");
-      return 0;
-    }
-    queue_line(line);
-    free(line);
-    return 1;
-  }
   map_call c = {kind, strdup(text)};
   if (!c.text) {
     notice_box("Out of memory for map");
     return 0;
   }
-  int ok = guarded_call(map_now, &c);
+  int ok = guarded_in_input(map_now, &c);
   free(c.text);
   return ok;
 }
@@ -594,15 +601,8 @@ void macro_delete(HWND h) {
     issued[0] = 0;
     static const char *const words[3] = {"unmap ", "unmap! ", "unab "};
     note_issued(words[macro_mode], name);
-    if (input_mode) {
-      char *line = join(words[macro_mode], name, "\n");
-      if (line) queue_line(line);
-      else notice_box("Memory error: unable to delete map");
-      free(line);
-    } else {
-      remove_call c = {macro_mode, name};
-      guarded_call(remove_now, &c);
-    }
+    remove_call c = {macro_mode, name};
+    guarded_in_input(remove_now, &c);
   }
   free(name);
 }
