@@ -234,39 +234,103 @@ def zeros_gzip(megabytes):
             crc.to_bytes(4, "little") + size.to_bytes(4, "little"))
 
 
+def wine_pids(prog):
+    """The Linux processes of the Win32 program prog (a path) that a
+    launcher started: their first argument is its Win32 path."""
+    want = os.path.abspath(prog).lower()
+    found = []
+    for d in os.listdir("/proc"):
+        if not d.isdigit():
+            continue
+        try:
+            argv0 = open("/proc/%s/cmdline" % d, "rb").read().split(b"\0")[0].decode("latin-1")
+        except OSError:
+            continue
+        a = argv0.lower().replace("\\", "/")
+        if a.startswith("z:") and a[2:] == want:
+            found.append(int(d))
+    return found
+
+
+def launched(prog, args, cwd, statf, stdin=subprocess.DEVNULL):
+    """prog started through zlaunch, which writes its Win32 exit code to
+    statf (the Linux status of a Wine process that is slow to end under load
+    may be Wine's SIGKILL instead), and the Linux process of prog itself."""
+    cmd = [T.WINERUN, T.exe("zlaunch"), "-s", T.winpath(statf), "--", T.winpath(prog)] + args
+    p = subprocess.Popen(cmd, cwd=cwd, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.time() + 120
+    pids = []
+    while time.time() < deadline and not pids and p.poll() is None:
+        pids = wine_pids(prog)
+        time.sleep(0.05)
+    return p, pids
+
+
+def ended(p, statf):
+    """The Win32 exit code once the launcher has ended, or None."""
+    try:
+        p.wait(timeout=120)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+    try:
+        code = int(open(statf).read(), 16)
+        os.unlink(statf)
+        return code
+    except (OSError, ValueError):
+        return None
+
+
 def t_interrupt():
     d = T.scratch("interrupt")
     prog = copy_as(d, "uncompress")
     big = zeros_gzip(2048)
     put(d, "zeros.Z", big)
-    p = subprocess.Popen([T.WINERUN, prog, "zeros.Z"], cwd=d, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    deadline = time.time() + 60
-    while time.time() < deadline and not [n for n in names(d) if n.lower().startswith("cm$")]:
+    statf = os.path.join(os.path.dirname(d), "interrupt.status")
+    p, pids = launched(prog, ["zeros.Z"], d, statf)
+    T.check_eq(len(pids), 1, "one process of the program")
+    # Interrupted in the middle of writing: once its output has begun.
+    def writing():
+        for n in names(d):
+            try:
+                if n.lower().startswith("cm$") and os.path.getsize(os.path.join(d, n)):
+                    return True
+            except OSError:
+                pass
+        return False
+    deadline = time.time() + 120
+    while time.time() < deadline and p.poll() is None and not writing():
         time.sleep(0.05)
-    time.sleep(0.3)
     T.check(p.poll() is None, "still expanding when interrupted")
-    p.send_signal(signal.SIGINT)
-    try:
-        out, err = p.communicate(timeout=30)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        out, err = p.communicate()
-    T.check_eq(p.returncode, 2, "ends as SIGINT does (258, 2 on the Linux side)")
+    for pid in pids:
+        os.kill(pid, signal.SIGINT)
+    T.check_eq(ended(p, statf), 258, "ends as SIGINT does")
     T.check_eq(names(d), ["uncompress.exe", "zeros.Z"], "no output and no temporary file")
     T.check_eq(read(d, "zeros.Z") == big, True, "the input is kept")
-    # Waiting on standard input: the handler ends the program itself.
-    p = subprocess.Popen([T.WINERUN, UNSQZ], cwd=d, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL)
-    p.stdin.write(big[:12])
-    p.stdin.flush()
-    time.sleep(1.5)
-    p.send_signal(signal.SIGINT)
-    try:
-        p.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        p.kill()
-    T.check_eq(p.returncode, 2, "interrupted while its input waits")
-    p.stdin.close()
+    # Waiting on standard input: the handler ends the program itself. The
+    # program has begun to read (its handler is set by then) when the pipe
+    # has given it the first bytes.
+    r, w = os.pipe()
+    os.write(w, big[:12])
+    p, pids = launched(copy_as(d, "unsqz"), [], d, statf, stdin=r)
+    os.close(r)
+    T.check_eq(len(pids), 1, "one process of unsqz")
+    deadline = time.time() + 120
+    while time.time() < deadline and p.poll() is None and pipe_holds(w):
+        time.sleep(0.05)
+    T.check(p.poll() is None and not pipe_holds(w), "unsqz waits for more input")
+    for pid in pids:
+        os.kill(pid, signal.SIGINT)
+    T.check_eq(ended(p, statf), 258, "interrupted while its input waits")
+    os.close(w)
+
+
+def pipe_holds(fd):
+    """The number of bytes that wait in the pipe of fd."""
+    import array, fcntl, termios
+    n = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, n)
+    return n[0]
 
 
 if __name__ == "__main__":

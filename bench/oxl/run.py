@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """oxl against mawk and gawk, side by side in one run.
 
-  bench/oxl/run.py [--mb N] [--only NAME,...]
+  bench/oxl/run.py [--mb N] [--only NAME,...] [--runs N]
 
 Workloads: parse-only time of generated programs of about 1 and 2 MB; over
 a generated input of N MB (default 100, fixed seed, made here and kept in the
 build directory): field splitting, associative arrays, printf and sprintf,
 regular-expression matching. Bound programs (oxlc with the run-time
 prototype build/root/etc/oxlrun.nt) run beside oxl, and oxlc's time to bind
-the programs is set against oxl's parse time. Each command runs three times;
-the best wall time counts. mawk and gawk come from Debian's packages
+the programs is set against oxl's parse time. Each command runs three times
+(--runs N: N times, for a machine under changing load); the best wall time
+counts. mawk and gawk come from Debian's packages
 (installed here when missing)."""
 import argparse, os, random, resource, shutil, subprocess, sys, time
 
@@ -106,15 +107,18 @@ def children_cpu():
     return u.ru_utime + u.ru_stime
 
 
+RUNS = 3
+
+
 def timed(cmd, stdin=None):
-    """Best of three wall times and the output; None for the time when the
+    """Best of RUNS wall times and the output; None for the time when the
     command fails (its report goes to standard error). The best CPU time
     (the command and its children: under Wine the program itself and the
     runner's shell) goes to cpu_of, a figure less disturbed by other load
     on the machine."""
     best = None
     out = b""
-    for _ in range(3):
+    for _ in range(RUNS):
         c0 = children_cpu()
         t0 = time.perf_counter()
         r = subprocess.run(cmd, stdin=stdin and open(stdin, "rb"), stdout=subprocess.PIPE,
@@ -148,7 +152,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--mb", type=int, default=100)
     ap.add_argument("--only", default="")
+    ap.add_argument("--runs", type=int, default=3)
     a = ap.parse_args()
+    global RUNS
+    RUNS = max(1, a.runs)
     only = set(a.only.split(",")) if a.only else None
     ensure_peers()
     subprocess.run([os.path.join(TOP, "zeb"), "build"], check=True)
@@ -209,7 +216,7 @@ def main():
         t_b, _ = timed([WINERUN, exe])
         rows.append(["start-up BEGIN { }", t_o, NOTRUN, NOTRUN, t_b, None])
     # for the parse rows the bound column is oxlc's time to bind the program;
-    # cpu: oxl's CPU time over mawk's, both best of three
+    # cpu: oxl's CPU time over mawk's, both best of RUNS
     print(f"| work | oxl s | mawk s | gawk s | oxl/mawk | oxl/gawk | bound (oxlc) s | bound/oxl | oxl/mawk cpu |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     for name, o, m, g, b, c in rows:

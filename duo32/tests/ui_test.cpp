@@ -493,13 +493,35 @@ void TestPrint() {
   CHECK_EQ_INT(tall.Pages(), 100);
   dc.RestoreObjects();
   DeleteEnhMetaFile(CloseEnhMetaFile(probe));
-  // A title of two 515-character labels is printed whole in the header.
+  // A title of two 515-character labels is cut at 255 and printed so.
   std::string longTitle = PrintTitle(std::string(515, 'a'), std::string(515, 'b'));
+  CHECK_EQ_INT(static_cast<int>(longTitle.size()), 255);
   PrintList wide(longTitle, &m, nullptr, true);
   emftest::Records r3 = print(wide, 3);
   bool header = false;
   for (auto &t : r3.texts) header |= t == "[ " + longTitle + " ]";
   CHECK(header);
+  // The merge: its rows with the markers, and its five legend boxes in order.
+  {
+    MergeModel mm(*p.diff, "a.txt : b.txt");
+    CHECK(mm.Build());
+    mm.TakeBlock(1, 0);
+    PrintMerge pm("a.txt : b.txt", mm, true);
+    emftest::Records rm = print(pm, 3);  // the marker, x and 99 common rows
+    auto at = [&](const std::string &t, size_t from) {
+      for (size_t i = from; i < rm.texts.size(); ++i)
+        if (rm.texts[i] == t) return i;
+      return std::string::npos;
+    };
+    CHECK(at("--- Change line 1 [a.txt ] to line 1 [ b.txt] ---", 0) != std::string::npos);
+    CHECK(at("00001:x", 0) != std::string::npos && at("00002:line1", 0) != std::string::npos);
+    size_t q = 0;
+    for (const char *legend :
+         {"Edited Text", "File 1 Text", "File 2 Text", "Normal Text", "Block Marker"}) {
+      q = at(legend, q);
+      CHECK(q != std::string::npos);
+    }
+  }
   // The summary: no footer, its strings.
   PrintSummary ps("a : b", {"Change line 1 [a] to line 1 [b]"});
   emftest::Records r2 = print(ps, 1);

@@ -208,6 +208,7 @@ d.step("command $f 1115")  # Diffs Only (on since above) off: every row
 d.step("sync $f")
 rows = int(d.value("count $s.105"))
 t.check(rows == 300, "the panes hold every row again: %d" % rows)
+t.check(d.value("text $s.110") == " 1 Difference ", "one hunk: the status line's singular, a blank after it")
 d.step("send $s WM_VSCROLL 6 $s.102")  # SB_TOP
 top1, top2, bar = scrolled(3)  # SB_PAGEDOWN
 x, y, w, h = d.client("$s.105")
@@ -218,6 +219,18 @@ top1, top2, bar = scrolled(4, 100)  # SB_THUMBPOSITION at 100
 t.check(top1 == top2 == rows - visible and bar == 100, "the thumb at 100 shows the last rows: %d of %d, %d" % (top1, rows, bar))
 top1, top2, bar = scrolled(6)  # SB_TOP
 t.check((top1, top2, bar) == (0, 0, 0), "SB_TOP goes back to the first row")
+# The keyboard in pane 105 moves 106 to the same top row (and back from 106).
+d.step("click $s.105 30 5")
+d.step("key $s.105 PageDown PageDown Down")
+d.step("sync $f")
+top1, top2 = int(d.value("top $s.105")), int(d.value("top $s.106"))
+t.check(top1 > 0 and top1 == top2, "keys in pane 105 scroll 106 alike: %d %d" % (top1, top2))
+was = top1
+d.step("click $s.106 30 5")
+d.step("key $s.106 PageUp")
+d.step("sync $f")
+top1, top2 = int(d.value("top $s.105")), int(d.value("top $s.106"))
+t.check(top1 == top2 < was, "and keys in 106 scroll 105: %d %d" % (top1, top2))
 
 # Files dropped on the frame, as a file manager drops them: two open a
 # comparison, one fills the Compare dialog.

@@ -46,6 +46,25 @@ for _ in range(3):
     d.step("sync $f")
 edit = [l for l in d.step("menu $f") if l.strip().startswith("1119")]
 t.check(len(edit) == 1, "activating again adds them no more")
+# Another comparison window, not merging: its activation takes the items
+# away; the merging window's brings them back, once; closing it ends them.
+d.step("command $f 1100")
+d.step('box cmp title="Compare Files"')
+d.step("settext $cmp.201 a.txt")
+d.step("settext $cmp.202 b.txt")
+d.step("press $cmp OK")
+d.step("gone $cmp")
+d.step("sync $f")
+d.step("find c2 parent=$f class=ZEB_DIFFKID title=\"a.txt : b.txt\" id=65281")
+merge_items = lambda: [l for l in d.step("menu $f") if l.strip().split(" ")[0] in ("1119", "1075")]
+t.check(merge_items() == [], "the other window's activation removes the merge items")
+d.step("post $f.0 WM_MDIACTIVATE $c")
+d.step("sync $f")
+t.check(len(merge_items()) == 2, "the merging window's activation brings them back once")
+d.step("post $c2 WM_CLOSE")
+d.step("gone $c2")
+d.step("sync $f")
+t.check(len(merge_items()) == 2, "closing the other window leaves the merging one's items")
 
 # All File 2 Blocks + Save Merge give file 2; All File 1 Blocks file 1; no block the commons.
 t.command(1120)
@@ -151,6 +170,18 @@ d.step("gone $sv")
 d.step("sync $f")
 t.check(b"BEGINS" in (t.read("d1.txt") or b"") and b"new 2" in (t.read("d2.txt") or b""),
         "both files are written")
+# A first file that cannot be written: the warning names it, and no second
+# dialog follows.
+d.step("hold '%s'" % t.win("busy.txt"))
+t.command(1106)
+save_dialog(t.win("busy.txt"))
+vals = d.step("box w")
+t.check(any("busy.txt" in v for v in vals), "a failed save names the file: %r" % vals)
+d.step("press $w OK")
+d.step("gone $w")
+d.step("wait 300")
+t.check(len([l for l in d.step("tree") if "#32770" in l]) == 0, "and offers no second save")
+d.step("release '%s'" % t.win("busy.txt"))
 
 # Printing with no printer shows the platform's error.
 t.command(1116)

@@ -97,6 +97,17 @@ d.step("press $same OK")
 d.step("gone $same")
 d.step("sync $f")
 
+# Print Summary without a printer: the error. (Printer Setup is Wine's own
+# dialog: without a printer it says so, and at times it also makes and
+# drops a second dialog of its own while the box goes, which no step can
+# wait for; it is left out.)
+for cmd in (1118,):
+    t.command(cmd)
+    vals = d.step("box pe%d" % cmd)
+    t.check(any("rinter" in v for v in vals), "%d without a printer: %r" % (cmd, vals))
+    d.step("press $pe%d OK" % cmd)
+    d.step("gone $pe%d" % cmd)
+
 # About: the product's texts and the free memory in KB.
 t.command(999)
 vals = d.step('box ab title="About Duoscope"')
@@ -125,4 +136,26 @@ t.check(ini.get("Colours", "NORMAL_LINES") == "0,16777215", "the cancelled dialo
 t.check(ini.get("Options", "IgnoreCase") == "1", "IgnoreCase goes to duo.ini at close")
 font = ini.get("Fonts", "NormalView") if ini.has_option("Fonts", "NormalView") else ""
 t.check(font.split(",")[0] == want and len(font.split(",")) == 8, "NormalView holds the chosen face: %r" % font)
+
+# PreserveFileCase "no": a name typed in the Compare dialog is stored as a
+# full path in lower case; the option boxes keep their state across runs.
+t.set_ini("[Options]\nPreserveFileCase=no\nIgnoreCase=1\n")
+p = t.start()
+t.frame()
+t.command(1100)
+d.step('box cmp title="Compare Files"')
+t.check("checked=1" in d.value("state $cmp.1011"), "Ignore case comes from duo.ini")
+d.step("press $cmp 1011")
+d.step("settext $cmp.201 A.TXT")
+d.step("settext $cmp.202 B.txt")
+d.step("press $cmp OK")
+d.step("gone $cmp")
+t.child(title="a.txt : b.txt")
+t.command(1100)
+d.step('box cmp2 title="Compare Files"')
+history = d.step("list $cmp2.201")
+t.check(history == [t.win("a.txt").lower()], "stored as a lower-case full path: %r" % history)
+d.step("press $cmp2 Cancel")
+d.step("gone $cmp2")
+t.check(t.close(p) == "0" and t.ini_value("Options", "IgnoreCase") == "0", "and the unchecked box goes back")
 t.finish()

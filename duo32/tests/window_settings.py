@@ -91,8 +91,22 @@ t.check(d.value("count $c.105") == "2", "CommonLines=0 shows the differences onl
 t.check(d.value("menu $f 1115").startswith("enabled checked"), "Diffs Only is checked")
 t.check(not d.value("menu $f 1108").startswith("enabled checked"), "Line Numbers is not")
 d.step("command $f 1111")
+# A second window set to File 2; activating the first again copies its
+# settings (Both) back into the frame, which writes them at close.
+d.step("command $f 1100")
+d.step('box cmp title="Compare Files"')
+d.step("settext $cmp.201 a.txt")
+d.step("settext $cmp.202 b.txt")
+d.step("press $cmp OK")
+d.step("gone $cmp")
+d.step('find c2 parent=$f class=ZEB_DIFFKID id=65281')
+d.step("command $f 1110")
+d.step("sync $f")
+d.step("post $f.0 WM_MDIACTIVATE $c")
+d.step("sync $f")
+t.check(d.value("menu $f 1111").startswith("enabled checked"), "the first window is active again, in Both")
 t.close(p)
 ini = t.ini()
 t.check((ini.get("View", "View"), ini.get("View", "LineNumbers"), ini.get("View", "CommonLines")) == ("3", "0", "0"),
-        "the view settings of the last comparison go back")
+        "the view settings of the window active last go back")
 t.finish()

@@ -116,18 +116,27 @@ time.sleep(1.0)
 t.check("visible" in d.value("state $tip"), "back over Compare it shows again")
 d.step("mouse $bar %d 20 down" % (X[1111] + 20))
 t.check("hidden" in d.value("state $tip"), "a press hides it")
+d.step("mouse $bar %d 20 move" % (X[1105] + 20))
+time.sleep(1.0)
+t.check("hidden" in d.value("state $tip"), "no tip while a button holds the mouse")
+d.step("mouse $bar %d 20 move" % (X[1111] + 20))
 d.step("mouse $bar %d 20 up" % (X[1111] + 20))
 
 # System colour changes rebuild the cels (a tip showing); the program goes
 # on and holds no more GDI objects than before.
 t.s.xdo("mousemove", str(sx), str(sy))
 time.sleep(1.0)
-d.step("post $f WM_SYSCOLORCHANGE")
+# A few changes first, and the repaints they cause done before each count
+# (what a first paint makes once stays).
+for _ in range(10):
+    d.step("post $f WM_SYSCOLORCHANGE")
 d.step("sync $f")
+d.step("wait 500")
 gdi = int(d.value("gdi $f"))
 for _ in range(100):
     d.step("post $f WM_SYSCOLORCHANGE")
 d.step("sync $f")
+d.step("wait 500")
 t.check("visible" in d.value("state $f"), "100 system colour changes later the frame is there")
 after = int(d.value("gdi $f"))
 t.check(after <= gdi, "and its GDI handles stay flat: high-water %d, then %d" % (gdi, after))

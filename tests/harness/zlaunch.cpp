@@ -12,7 +12,8 @@
 //   -i      standard input from FILE
 //   -s      write the child's exit code to FILE as 0x%08lx
 //   -l      use COMMANDLINE as it stands instead of quoting PROGRAM and ARGS
-// zlaunch exits with the child's exit code (Wine passes its low 8 bits on).
+// zlaunch exits with the child's exit code (Wine passes its low 8 bits on);
+// Ctrl-C on the console does not end it.
 #include <windows.h>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,10 @@ static std::string quote(const std::string &a) {
   r += '"';
   return r;
 }
+
+// Ctrl-C typed on the console reaches every program there: the launcher
+// stays to report the child's exit code, and the child decides for itself.
+static BOOL WINAPI stay(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
 
 static bool same_name(const std::string &entry, const std::string &name) {
   size_t eq = entry.find('=', 1);
@@ -99,6 +104,7 @@ int main(int argc, char **argv) {
     si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   }
+  SetConsoleCtrlHandler(stay, TRUE);
   PROCESS_INFORMATION pi{};
   std::vector<char> cl(cmd.begin(), cmd.end());
   cl.push_back(0);

@@ -287,11 +287,20 @@ void wcApp::CmToolbar() {
   list_->Invalidate();
 }
 
-void wcApp::CmHelpContents() { WinHelpA(frame_->GetHandle(), helpPath_, HELP_CONTENTS, 0); }
+bool wcApp::Help(HWND owner, UINT command, ULONG_PTR data) {
+  if (GetFileAttributesA(helpPath_) == INVALID_FILE_ATTRIBUTES) {
+    ShowMessage(owner, SE_ERR_FNF, helpPath_, MB_OK | MB_ICONEXCLAMATION, false);
+    return false;
+  }
+  WinHelpA(owner, helpPath_, command, data);
+  return true;
+}
+
+void wcApp::CmHelpContents() { Help(frame_->GetHandle(), HELP_CONTENTS, 0); }
 
 void wcApp::CmHelpSearch() {
-  WinHelpA(frame_->GetHandle(), helpPath_, HELP_FORCEFILE, 0);
-  WinHelpA(frame_->GetHandle(), helpPath_, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(""));
+  if (Help(frame_->GetHandle(), HELP_FORCEFILE, 0))
+    WinHelpA(frame_->GetHandle(), helpPath_, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(""));
 }
 
 void wcApp::CmAbout() {

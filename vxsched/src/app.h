@@ -77,6 +77,12 @@ class wcApp : public owl::Application {
   UINT HandOverMessage() const { return handOver_; }
   const char *SettingsPath() const { return settingsPath_; }
   const char *HelpPath() const { return helpPath_; }
+  // WinHelpA on the help file, owned by owner. A missing file is said in a
+  // box of our own ("File was not found." and the path) instead: Wine's
+  // help viewer would ask about it while WinHelpA holds this thread, and
+  // the schedule would not be checked until someone answered. False when
+  // the file is missing.
+  bool Help(HWND owner, UINT command, ULONG_PTR data);
 
   OWL_MAP(wcApp, owl::Application)
     OWL_COMMAND(CM_ADDITEM, CmAddItem)

@@ -26,7 +26,7 @@ bool OnlyOf(const char *text, char extra) {
 }
 
 void Help(owl::Window *w, DWORD context) {
-  if (wcApp *app = TheApp()) WinHelpA(w->GetHandle(), app->HelpPath(), HELP_CONTEXT, context);
+  if (wcApp *app = TheApp()) app->Help(w->GetHandle(), HELP_CONTEXT, context);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 """vxsched's check cycle with the test clock and the marker: a due run at its
 minute and never twice, Pause and resume, missed events offered once with
 the note, PROMPTFORRUN 0, a program gone before its time, the status pane,
-the minimised caption and system menu, and the paused caption."""
+the minimised caption and system menu, the paused caption, and the check
+cycle going on under the box of a missing help file."""
 import os
 import time
 
@@ -153,6 +154,33 @@ with wh.Session(NAME) as s:
     check(vx.status()[1] == "Completed all scheduled activity", "all over: %r" % vx.status())
     ok, text = minimise()
     check(ok and text == "No events", "the minimised caption: %r" % text)
+    vx.close()
+
+    # ------------------------------------------------------------ help without its file
+    # The program says so in a box of its own, and the schedule goes on
+    # under it (Wine's help viewer would ask while the program waits).
+    before = len(vx.log())
+    one(WhoAmI="helped", Description="helped", Arguments="under-help", Once="10:00")
+    vx.set_clock("1996-05-17 09:59:58")
+    vx.start()
+    vx.command(998)
+    box = d.step('box b text~="File was not found."')
+    check([l.lower() for l in box[1:]] == ["file was not found.\r" + here + "vxsched.hlp", "[ok]"],
+          "the missing help file: %r" % box)
+    vx.set_clock("1996-05-17 10:00:00")
+    check(vx.wait_log(before + 1, 20), "the item runs while the box is up")
+    d.step("press $b OK")
+    d.step("gone $b")
+    # The dialogs' Help buttons the same way.
+    d.step("send $f.1 LB_SETCURSEL 0")
+    vx.command(104)
+    d.step("box sd title=Schedule")
+    d.step("press $sd 998")
+    box = d.step('box b text~="File was not found."')
+    d.step("press $b OK")
+    d.step("gone $b")
+    d.step("press $sd Cancel")
+    d.step("gone $sd")
     vx.close()
 
 check.done()

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """vxsched's dialogs and bars as a person uses them: the Schedule dialog's
 validated edits and its checks at OK, the Properties dialog's look-up and
-refusals, Toolbar Options, About, the tool bar's looks at the top and the
+refusals, its Browse button and icon spin, Toolbar Options, About, the tool bar's looks at the top and the
 bottom (screenshots), the tip after 700 ms and none after a quicker pass,
 and menu and button hints in the status bar."""
 import os
@@ -166,6 +166,37 @@ with wh.Session(NAME) as s:
     check(ini.get("Item1", "Program") == marker and ini.get("Item1", "Description") == "mine",
           "added with the program and the typed description: %r %r" %
           (ini.get("Item1", "Program"), ini.get("Item1", "Description")))
+    vx.close()
+
+    # Browse into the program edit, an icon file of three icons and its
+    # spin: the item gets the chosen program and the third icon.
+    vx.start()
+    d.step("send $f.1 LB_SETCURSEL 0")
+    vx.command(106)
+    d.step("box pd title=Properties")
+    d.step("click $pd.103 3 3")
+    d.step("press $pd 106")
+    d.step("box open title=Open")
+    d.step("settext $open.1148.1148.1148 %s" % wh_word(vx.marker))
+    d.step("press $open Open")
+    d.step("gone $open")
+    d.step("sync $pd")
+    check(d.value("text $pd.103") == marker and d.value("text $pd.102") == "MARKER",
+          "the chosen program, looked up: %r" % d.value("text $pd.103"))
+    d.step("click $pd.111 3 3")
+    exe = here + "vxsched.exe"
+    typed("$pd.111", exe)
+    d.step("click $pd.102 3 3")
+    d.step("sync $pd")
+    for _ in range(3):
+        d.step("click $pd.110 3 3")
+    d.step("press $pd OK")
+    d.step("gone $pd")
+    d.step("sync $f")
+    ini = vx.ini()
+    check([ini.get("Item0", k) for k in ("Program", "Description", "IconPath", "Icon")] ==
+          [marker, "MARKER", exe, "2"], "the program and the third of three icons: %r" %
+          [ini.get("Item0", k) for k in ("Program", "Description", "IconPath", "Icon")])
     vx.close()
 
     # ------------------------------------------------------------ Toolbar Options, About

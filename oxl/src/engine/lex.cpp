@@ -97,7 +97,7 @@ static int source_getc() {
   int c = raw_getc();
   if (c < 0) return c;
   ring[ring_pos] = (char)c;
-  ring_pos = (ring_pos + 1) % 50;
+  ring_pos = ring_pos == 49 ? 0 : ring_pos + 1;
   if (ring_count < 50) ++ring_count;
   if (c == '\n') ++lex_line;
   return c;
@@ -105,7 +105,7 @@ static int source_getc() {
 
 static void source_ungetc(int c) {
   if (c < 0) return;
-  ring_pos = (ring_pos + 49) % 50;
+  ring_pos = ring_pos ? ring_pos - 1 : 49;
   if (ring_count) --ring_count;
   if (c == '\n') --lex_line;
   pushed[npushed++] = c;
@@ -307,9 +307,10 @@ static Cell *ktab_find(int kind, int flags, const char *p, size_t n) {
   if (!ksize) return nullptr;
   for (size_t h = content_hash(kind, flags, p, n) & (ksize - 1); ktab[h]; h = (h + 1) & (ksize - 1)) {
     Cell *c = ktab[h];
+    if (c->kind != kind || c->flags != flags) continue;
     size_t m;
     const char *q = content_of(c, &m);
-    if (c->kind == kind && c->flags == flags && m == n && memcmp(p, q, n) == 0) return c;
+    if (m == n && memcmp(p, q, n) == 0) return c;
   }
   return nullptr;
 }

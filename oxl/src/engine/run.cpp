@@ -210,34 +210,51 @@ static int line_in_place(FILE *fp, char *dup, char **line, size_t *len) {
   return 1;
 }
 
+// Field starts in the whole words from p on while no byte is below blank
+// (a field begins at each byte above blank after a blank): *n counts them,
+// *prev carries the flag of the byte before (bit 7). Returns where it
+// stopped. Apart from the record reader, so that its values stay in
+// registers.
+__attribute__((noinline)) static const unsigned char *count_words(const unsigned char *p,
+                                                                  const unsigned char *end,
+                                                                  unsigned long *np,
+                                                                  unsigned *prevp) {
+  typedef unsigned word __attribute__((__may_alias__));
+  unsigned long n = *np;
+  unsigned prev = *prevp;
+  for (; end - p >= 4; p += 4) {
+    unsigned w = *(const word *)p;
+    if ((w - 0x20202020u) & ~w & 0x80808080u) break;  // a byte below blank
+    // the bytes other than blank, bit 7 of each
+    unsigned x = w ^ 0x20202020u;
+    unsigned above = (((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x) & 0x80808080u;
+    unsigned starts = above & ~((above << 8) | prev);
+    n += ((starts >> 7) * 0x01010101u) >> 24;
+    prev = above >> 24;
+  }
+  *np = n;
+  *prevp = prev;
+  return p;
+}
+
 // line_in_place for a program that needs only NF, under the blank
 // splitter: one pass finds the line's end and counts its fields (a field
 // begins at each byte other than blank, tab or newline after one that is).
-// Words go whole while every byte is a blank or above it: a word of flags,
-// one per byte (bit 7), marks the bytes of fields.
 static int line_in_place_nf(FILE *fp, char **line, size_t *len, long *nf) {
   if (fp->cnt <= 0) return 0;
-  typedef unsigned word __attribute__((__may_alias__));
   unsigned char *p = fp->ptr;
   size_t k = (size_t)fp->cnt;
   if (k > RECSIZE - 1) k = RECSIZE - 1;
   unsigned long n = 0;
   unsigned prev = 0;  // the flag of the byte before, at bit 7
-  size_t i = 0;
+  const unsigned char *q = p, *end = p + k;
   for (;;) {
-    for (; i + 4 <= k; i += 4) {
-      unsigned w = *(const word *)(p + i), x = w ^ 0x20202020u;
-      unsigned above = (((w & 0x7F7F7F7Fu) + 0x5F5F5F5Fu) | w) & 0x80808080u;
-      unsigned notblank = (((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x) & 0x80808080u;
-      if ((above | (~notblank & 0x80808080u)) != 0x80808080u) break;  // a byte below blank
-      unsigned starts = above & ~((above << 8) | prev);
-      n += ((starts >> 7) * 0x01010101u) >> 24;
-      prev = above >> 24;
-    }
-    size_t stop = i + 4 < k ? i + 4 : k;
-    for (; i < stop; ++i) {
-      unsigned b = p[i];
+    q = count_words(q, end, &n, &prev);
+    const unsigned char *stop = end - q > 4 ? q + 4 : end;
+    for (; q < stop; ++q) {
+      unsigned b = *q;
       if (b == '\n') {
+        size_t i = (size_t)(q - p);
         if (i > RECSIZE - 2) return 0;
         p[i] = 0;
         fp->ptr = p + i + 1;
@@ -252,7 +269,7 @@ static int line_in_place_nf(FILE *fp, char **line, size_t *len, long *nf) {
       n += (f & ~prev) >> 7;
       prev = f;
     }
-    if (i >= k) return 0;
+    if (q >= end) return 0;
   }
 }
 

@@ -10,8 +10,26 @@ namespace {
 
 FILE *out;
 
+// The bytes go out in runs of up to 64 KB (most puts are of one or two):
+// obuf holds those not yet handed to the stream.
+unsigned char obuf[65536];
+size_t oused;
+
+void flush_out() {
+  if (oused && fwrite(obuf, 1, oused, out) != oused) fatal("30##Bad write");
+  oused = 0;
+}
+
 void put(const void *p, size_t n) {
-  if (fwrite(p, 1, n, out) != n) fatal("30##Bad write");
+  if (oused + n > sizeof obuf) {
+    flush_out();
+    if (n > sizeof obuf) {
+      if (fwrite(p, 1, n, out) != n) fatal("30##Bad write");
+      return;
+    }
+  }
+  memcpy(obuf + oused, p, n);
+  oused += n;
 }
 void put_u8(unsigned v) {
   unsigned char b = (unsigned char)v;
@@ -25,7 +43,13 @@ void put_u16(size_t v) {
 // A length, then the bytes.
 void put_text(const char *s, size_t n) {
   put_u16(n);
-  if (n && fwrite(s, 1, n, out) != n) fatal_sys("Cannot write %d!", (int)n);
+  if (oused + n > sizeof obuf) flush_out();
+  if (n <= sizeof obuf) {
+    memcpy(obuf + oused, s, n);
+    oused += n;
+  } else if (fwrite(s, 1, n, out) != n) {
+    fatal_sys("Cannot write %d!", (int)n);
+  }
 }
 unsigned kind_code(int kind) { return (unsigned)(kind - 383) & 0xFF; }
 
@@ -234,6 +258,7 @@ void write_bound_program(FILE *o, FILE *proto, Cell **extras, int nextras) {
   if (ferror(proto)) fatal_sys("2839##Bad prototype copy");
   fclose(proto);
   put("<ZEB OXLC>", 10);
+  flush_out();
   long count_pos = ftell(out);
   put_u16(0);
   put_u16(0);
@@ -253,7 +278,9 @@ void write_bound_program(FILE *o, FILE *proto, Cell **extras, int nextras) {
   write_tree(program_list, &nodes);
   // the main tree's node count at its place in the header
   if (nodes > 0xFFFF) fatal("5266##internal error: buffer overflow");
+  flush_out();
   if (count_pos < 0 || fflush(out) == EOF || fseek(out, count_pos, SEEK_SET) != 0)
     fatal_sys("2840##Bad seek");
   put_u16(nodes);
+  flush_out();
 }

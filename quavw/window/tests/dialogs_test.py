@@ -31,10 +31,21 @@ def dialog(d, menu_id, title, name="dlg"):
     return d.step("box %s title='%s' timeout=20000" % (name, title))
 
 
-def ok(d, name="dlg"):
+def close(d, name="dlg"):
     d.step("press $%s OK" % name)
     d.step("gone $%s" % name)
+
+
+def ok(d, name="dlg"):
+    close(d, name)
     return idle(d)
+
+
+def error_box(d, text, what):
+    """The editor's error box holding text, closed with OK."""
+    box = d.step("box err title='QUAV for Windows' timeout=20000")
+    check(any(text in v for v in box), "%s: %s" % (what, box))
+    d.step("press $err OK")
 
 
 def issued(h):
@@ -88,6 +99,12 @@ def options(s, d):
         h = ok(d)
         check(issued(h) == "", "%s unchanged issued %r" % (title, issued(h)), h)
     dialog(d, TEXT, TITLES[TEXT])
+    # A second dialog command while one is open only beeps.
+    for menu_id in (TEXT, SEARCH, MACROS, FONT, SAVE):
+        d.step("command $main %d" % menu_id)
+    d.step("sync $main")
+    err = d.step("box dlg2 timeout=1500", check=False)
+    check(isinstance(err, wh.StepFailed), "a second dialog opened: %s" % err)
     d.step("settext $dlg.262 5")
     d.step("press $dlg Cancel")
     d.step("gone $dlg")
@@ -127,10 +144,9 @@ def options(s, d):
     dialog(d, MESSAGES, TITLES[MESSAGES])
     d.step("press $dlg.515")
     d.step("settext $dlg.519 ' -3 '")
-    h = ok(d)
+    close(d)
     # -3 is a valid number; the editor's set refuses it (digits required).
-    d.step("box err title='QUAV for Windows'")
-    d.step("press $err OK")
+    error_box(d, "Digits required", "report=-3 refused")
     h = idle(d)
     check(issued(h) == "set nowarn;set report=-3" and option(h, "warn") == "nowarn" and
           option(h, "report") == "report=5", "Messages: %r" % issued(h), h)
@@ -140,10 +156,8 @@ def options(s, d):
     dialog(d, FILES, TITLES[FILES])
     d.step("settext $dlg.1800 'c:\\temp'")
     d.step("settext $dlg.773 '%s'" % ("t" * 5000))
-    h = ok(d)
-    box = d.step("box err title='QUAV for Windows'")
-    check(any("too long" in v for v in box), "the long value refused: %s" % box)
-    d.step("press $err OK")
+    close(d)
+    error_box(d, "too long", "the long value refused")
     h = idle(d)
     check(option(h, "directory") == "directory=c:\\temp" and option(h, "tags") == "tags=tags",
           "Files: %r %s %s" % (issued(h), option(h, "directory"), option(h, "tags")), h)
@@ -228,6 +242,26 @@ def search(s, d):
     check(issued(h) == ":%s/a\\/b/c\\/d\\\\/", "issued %r" % issued(h), h)
     h = until(d, "$con", lambda h: h.row(2) == "c/d\\ three", "the slashes")
 
+    # A range with Confirm and Global: the editor asks per match.
+    dialog(d, SEARCH, "Search & Replace")
+    d.step("settext $dlg.2051 xyz")
+    d.step("settext $dlg.2052 Q")
+    d.step("press $dlg.2065")
+    d.step("settext $dlg.2059 2")
+    d.step("settext $dlg.2060 4")
+    d.step("press $dlg.2064")
+    d.step("press $dlg.2054")
+    d.step("press $dlg OK")
+    d.step("gone $dlg")
+    d.step("box conf title='Quav for Windows' timeout=20000")
+    d.step("press $conf No")
+    d.step("box conf2 title='Quav for Windows' timeout=20000")
+    d.step("press $conf2 Yes")
+    h = until(d, "$con", lambda h: h.row(3) == "Q four", "the confirmed replacement")
+    check(issued(h) == ":2,4s/xyz/Q/gc", "issued %r" % issued(h), h)
+    check(h.row(1) == "two xyz", "the refused one kept", h)
+    typed(d, "u")
+
     # Cancel, an end address without a start, an empty pattern: nothing.
     dialog(d, SEARCH, "Search & Replace")
     d.step("press $dlg Cancel")
@@ -257,10 +291,19 @@ def search(s, d):
     h = idle(d)
     check(issued(h) == "four/", "Return in the field: %r" % issued(h), h)
     h = until(d, "$con", lambda h: h.values["pane0"].split(":")[1] == "4", "the search by Return")
+    # From input mode: input ends with its text, then the search runs.
+    d.step('char $con "ifoo"')
+    until(d, "$con", lambda h: h.values["input_mode"] == "1" and h.row(3) == "xyz foofour", "input mode")
+    dialog(d, SEARCH, "Search & Replace")
+    d.step("settext $dlg.2051 two")
+    d.step("press $dlg.2058")
+    ok(d)
+    h = until(d, "$con", lambda h: h.values["pane0"].split(":")[1] == "2", "the search after input")
+    check(h.values["input_mode"] == "0" and h.row(3) == "xyz foofour", "input ended, its text kept", h)
     d.step('char $con "ZZ"')
     ended(d, name)
     got = read(s, "s.txt")
-    check(got == b" one xyz\r\ntwo xyz\r\nc/d\\ three\r\nxyz four\r\n", "s.txt after ZZ: %r" % got)
+    check(got == b" one xyz\r\ntwo xyz\r\nc/d\\ three\r\nxyz foofour\r\n", "s.txt after ZZ: %r" % got)
 
 
 def macros(s, d):
@@ -321,18 +364,14 @@ def macros(s, d):
     # goes on.
     d.step("settext $dlg.2307 zz")
     d.step("press $dlg Delete")
-    box = d.step("box err title='QUAV for Windows'")
-    check(any('"zz" is not defined' in v for v in box), "the message: %s" % box)
-    d.step("press $err OK")
+    error_box(d, '"zz" is not defined', "the message")
     d.step("gone $err")
     # A refused map after the dialog closed: its message, and nothing half
     # done.
     d.step("settext $dlg.2307 ab")
     d.step("settext $dlg.2308 cd")
     d.step("press $dlg OK")
-    box = d.step("box err title='QUAV for Windows'")
-    check(any("Too dangerous" in v for v in box), "map ab refused: %s" % box)
-    d.step("press $err OK")
+    error_box(d, "Too dangerous", "map ab refused")
     d.step("gone $dlg")
     idle(d)
     # The user's F5 and the rest go to the start file; a blank inside a
@@ -344,6 +383,26 @@ def macros(s, d):
     got = save_settings(d, s)
     want = b"map x dd\r\nmap #5 \x16 dw\r\nmap ,ab ix\r\nab teh the\r\n"
     check(got == want, "quil.rc: %r" % got)
+    # From input mode: a map! whose replacement is ESC is defined at once,
+    # a refused one leaves input on, and input goes on until ",e" ends it.
+    d.step('char $con "ihi"')
+    until(d, "$con", lambda h: h.values["input_mode"] == "1", "input mode")
+    dialog(d, MACROS, "Keystroke Macros")
+    d.step("press $dlg.2314")
+    d.step("settext $dlg.2307 ',e'")
+    d.step('settext $dlg.2308 "\\x1b"')
+    h = ok(d)
+    check(h.values["input_mode"] == "1", "input goes on after the map", h)
+    dialog(d, MACROS, "Keystroke Macros")
+    d.step("settext $dlg.2307 ab")
+    d.step("settext $dlg.2308 cd")
+    close(d)
+    error_box(d, "Too dangerous", "map ab refused in input mode")
+    h = idle(d)
+    check(h.values["input_mode"] == "1" and h.values["pane1"] == "Insert", "input goes on after the refused map", h)
+    d.step('char $con "!,e"')
+    h = until(d, "$con", lambda h: h.values["input_mode"] == "0", "the map! ending input")
+    check(h.find("hi!") >= 0, "the text typed around the dialogs", h)
     d.step('char $con ":q!\\r"')
     ended(d, name)
 
@@ -375,6 +434,11 @@ def font(s, d):
     d.step("press $font OK")
     d.step("gone $font")
     h = until(d, "$con", lambda h: h.cell != before, "the new cell size")
+    # With the prefix's default printer its fonts are offered too.
+    dev = s.wine("reg", "query", "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows",
+                 "/v", "Device").stdout
+    which = "screen and printer" if b"REG_SZ" in dev and b"," in dev else "screen"
+    check(issued(h) == "fonts of " + which, "the fonts listed: %r (device %r)" % (issued(h), dev), h)
     check(face in h.values["font"], "the font %s" % h.values["font"], h)
     got = open(ini, "rb").read()
     keys = [l.split(b"=")[0] for l in got.split(b"\r\n") if b"=" in l]
@@ -394,9 +458,7 @@ def badinput(s, d):
         f.write(b"set nosuchopt=1\r\nset tabstop=4\r\n")
     write(s, "b.txt", b"abc\r\n")
     d.step("start name=b1 dir='%DIR%' env=ZEB_TEST_HOOK=1 env=HOME=%DIR%\\h -- '%BIN%\\quavw.exe' b.txt")
-    box = d.step("box err title='QUAV for Windows' timeout=20000")
-    check(any("suchopt: No such option" in v for v in box), "the start file's error: %s" % box)
-    d.step("press $err OK")
+    error_box(d, "suchopt: No such option", "the start file's error")
     d.step("find main title~=Quav proc=b1 timeout=20000")
     d.step("find con class=ZEBWindowClass title=quav parent=$main")
     h = idle(d)
@@ -418,9 +480,7 @@ def badinput(s, d):
     d.step("press $save Save")
     d.step("box over text~=exists")
     d.step("press $over Yes")
-    box = d.step("box err title='QUAV for Windows' timeout=20000")
-    check(any("quil.rc" in v for v in box), "the open failure: %s" % box)
-    d.step("press $err OK")
+    error_box(d, "quil.rc", "the open failure")
     d.step("release '%DIR%\\quil.rc'")
     idle(d)
     check(read(s, "quil.rc") == b"set tabstop=4\r\n", "the old start file kept")
@@ -432,9 +492,7 @@ def badinput(s, d):
     d.step("settext $dlg.2052 'x'")
     d.step("press $dlg OK")
     d.step("gone $dlg")
-    box = d.step("box err title='QUAV for Windows' timeout=20000")
-    check(any("too long" in v for v in box), "the long command refused: %s" % box)
-    d.step("press $err OK")
+    error_box(d, "too long", "the long command refused")
     idle(d)
     # 5,000 characters in a macro's name: refused by the map command.
     dialog(d, MACROS, "Keystroke Macros")
@@ -442,9 +500,7 @@ def badinput(s, d):
     d.step("settext $dlg.2308 'dd'")
     d.step("press $dlg OK")
     d.step("gone $dlg")
-    box = d.step("box err title='QUAV for Windows' timeout=20000")
-    check(any("Too dangerous" in v for v in box), "the long name refused: %s" % box)
-    d.step("press $err OK")
+    error_box(d, "Too dangerous", "the long name refused")
     h = idle(d)
     check(h.row(0) == "abc", "the text unchanged", h)
     d.step('char $con "ZZ"')

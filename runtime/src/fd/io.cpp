@@ -23,8 +23,12 @@ extern "C" int read(int fd, void *buf, unsigned n) {
   m_interrupted = 0;
   unsigned long got = 0;
   bool ok = ReadFile(h, buf, n, &got, 0) != 0;
-  // A console read cut short by Ctrl-C fails, or ends with nothing read.
-  if (m_interrupted && (!ok || (got == 0 && n))) {
+  // A console read cut short by Ctrl-C fails, or ends with nothing read. A
+  // Ctrl-C that came just before the read began may still cancel it (the
+  // console control thread cancels the reads after the handler has run):
+  // that read fails as aborted.
+  bool aborted = !ok && GetLastError() == ERROR_OPERATION_ABORTED;
+  if ((m_interrupted || aborted) && (!ok || (got == 0 && n))) {
     m_interrupted = 0;
     errno = EINTR;
     return -1;

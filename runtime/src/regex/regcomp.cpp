@@ -196,6 +196,26 @@ Node *bracket(Comp &c) {
   return n;
 }
 
+// How common a byte is in text, roughly (higher: more common). A string is
+// looked for by its least common character, which gives the fewest false
+// starts.
+struct Commonness {
+  uchar of[256];
+  constexpr Commonness() : of() {
+    const char *order = "zqjxkvbpygfwmucldrhsnioate";  // English letters, rarest first
+    for (int c = 0; c < 256; c++) {
+      uchar v = c >= 0x21 && c < 0x7f ? 20 : 10;
+      if (c >= 'A' && c <= 'Z') v = 28;
+      if (c >= '0' && c <= '9') v = 35;
+      if (c == ',' || c == '.' || c == '\t' || c == '\n' || c == '-' || c == '_') v = 30;
+      if (c == ' ') v = 60;
+      of[c] = v;
+    }
+    for (int i = 0; order[i]; i++) of[(uchar)order[i]] = (uchar)(30 + i);
+  }
+};
+constexpr Commonness commonness;
+
 // A run of ordinary characters beginning with ch (token length len): one
 // character node, or a string node of up to 255 characters. A character
 // that a quantifier follows stays out of the run.
@@ -217,11 +237,15 @@ Node *plainRun(Comp &c, int ch, int len) {
   c.p = q;
   if (n == 1) return node(c, CHAR, ch);
   Node *s = node(c, STR);
-  uchar *t = (uchar *)malloc(n + 2);
+  uchar *t = (uchar *)malloc(n + 3);
   if (!t) fail(c, REG_ESPACE);
   t[0] = (uchar)n;
   memcpy(t + 1, c.buf, n);
   t[n + 1] = 0;
+  unsigned key = 0;
+  for (int i = 1; i < n; i++)
+    if (commonness.of[c.buf[i]] < commonness.of[c.buf[key]]) key = (unsigned)i;
+  t[n + 2] = (uchar)key;
   s->value = (uintptr_t)t;
   return s;
 }
@@ -553,9 +577,17 @@ void compile(Comp &c) {
       uchar set[32];
       memset(set, 0, sizeof set);
       if (firstSet(open->next, set, 0)) {
-        uchar *m = (uchar *)malloc(sizeof set);
+        uchar *m = (uchar *)malloc(SEARCH_SET_SIZE);
         if (m) {
           memcpy(m, set, sizeof set);
+          // a few bytes are also listed: the search looks for them together
+          unsigned k = 0;
+          for (unsigned b = 1; b < 256; b++)
+            if (bit(set, b)) {
+              if (k < SEARCH_LISTED) m[33 + k] = (uchar)b;
+              k++;
+            }
+          m[32] = (uchar)(k <= SEARCH_LISTED ? k : 0);
           s->value = (uintptr_t)m;
         }
       }

@@ -19,7 +19,8 @@ enum Kind : int {
   NOALT,       // no more alternatives
   EMPTY,
   CHAR,        // one character
-  STR,         // value: length byte, then up to 255 characters and a NUL
+  STR,         // value: length byte, up to 255 characters, a NUL, and the
+               // index of the character a search looks for first
   CHARI,       // a letter in either case
   BOUND,       // value 0: start of word, 1: end of word
   OPEN,        // open of subexpression value
@@ -29,7 +30,9 @@ enum Kind : int {
   CLEAR,       // clear sub-matches: value = first | last << 16
   BACKREF,     // \1 .. \9
   SEARCH,      // try the next start position; value: NULL or a bitmap of
-               // the bytes a match can begin with
+               // the bytes a match can begin with (NUL aside), then their
+               // number when it is at most SEARCH_LISTED (else 0) and
+               // those bytes
   SEARCHC,     // the same, jumping to the next occurrence of value
   SEARCHL,     // the same, at the string start and after each newline
   LSTART,      // counted loop start: value = counter, next = guard
@@ -46,6 +49,7 @@ struct Node {
 };
 
 enum { BLOCK_NODES = 5 };
+enum { SEARCH_LISTED = 8, SEARCH_SET_SIZE = 32 + 1 + SEARCH_LISTED };
 struct Block {
   Block *next;
   Node node[BLOCK_NODES];
@@ -72,6 +76,23 @@ int execAt(const regex_t *preg, const char *base, const char *string, size_t nma
 // The work after which regexec begins to remember the states it explored
 // (the tests lower it to check that remembering changes no result).
 extern unsigned long memo_after;
+
+// Whether regexec looks for the literal a match begins with before it runs
+// the program (the tests turn it off to check that this changes no result).
+extern bool shortcuts;
+
+// The first place at or after s that holds c or the string's terminating
+// NUL.
+const char *scan(const char *s, unsigned char c);
+// The first place at or after s where the len bytes of text (none of them
+// NUL) stand, or NULL; text[key] is the byte looked for first.
+const char *findLit(const char *s, const unsigned char *text, unsigned len, unsigned key);
+// The first place at or after s that holds one of the n bytes (1 to
+// SEARCH_LISTED, none of them NUL) or the terminating NUL.
+const char *scanAny(const char *s, const unsigned char *bytes, unsigned n);
+// plainScan(true) makes the scans take one byte at a time (for the tests),
+// plainScan(false) the fastest way there is.
+void plainScan(bool plain);
 
 // Locale character classes and case pairs.
 bool isword(unsigned c);

@@ -59,8 +59,35 @@ inline bool matchOne(const Node *x, uchar ch) {
   return false;
 }
 
+// A literal to look for: its bytes (none is NUL) and the one looked for
+// first.
+struct Lit {
+  const uchar *text = nullptr;
+  unsigned len = 0, key = 0;
+
+  // A string node's characters or a character node's one.
+  void set(const Node *x) {
+    if (x->kind == STR) {
+      const uchar *t = (const uchar *)x->value;
+      text = t + 1;
+      len = t[0];
+      key = t[len + 2];
+    } else {
+      text = (const uchar *)&x->value;
+      len = 1;
+      key = 0;
+    }
+  }
+
+  // The first place at or after s where the literal stands, or NULL.
+  const char *find(const char *s) const { return findLit(s, text, len, key); }
+};
+
 struct Exec {
   const char *string;
+  const char *from;  // no match begins before this
+  Lit lead;          // the literal every match begins with (length 0: none)
+  bool shortcuts;    // the searches may look for several bytes at once
   const char *base;  // where the text really begins: string or before it
   bool notbol, noteol, newline, icase;
   regmatch_t *tab;   // working sub-matches
@@ -71,9 +98,10 @@ struct Exec {
 
 void report(regmatch_t *pm, size_t nmatch, const regmatch_t *from, unsigned nrec,
             const char *string) {
-  for (size_t i = 0; i < nmatch; i++) {
-    const char *sp = i < nrec ? from[i].rm_sp : nullptr;
-    const char *ep = i < nrec ? from[i].rm_ep : nullptr;
+  size_t i = 0;
+  for (; i < nmatch && i < nrec; i++) {
+    const char *sp = from[i].rm_sp;
+    const char *ep = from[i].rm_ep;
     if (sp && ep) {
       pm[i].rm_sp = sp;
       pm[i].rm_ep = ep;
@@ -84,18 +112,10 @@ void report(regmatch_t *pm, size_t nmatch, const regmatch_t *from, unsigned nrec
       pm[i].rm_so = pm[i].rm_eo = -1;
     }
   }
-}
-
-bool prescan(const char *s, const char *must) {
-  uchar c0 = must[0];
-  int more = 0;
-  while (more < 3 && must[1 + more]) more++;
-  for (const char *q = s; (q = strchr(q, c0)); q++) {
-    int i = 0;
-    while (i < more && q[1 + i] == must[1 + i]) i++;
-    if (i == more) return true;
+  for (; i < nmatch; i++) {
+    pm[i].rm_sp = pm[i].rm_ep = nullptr;
+    pm[i].rm_so = pm[i].rm_eo = -1;
   }
-  return false;
 }
 
 // Work done before the call begins to remember states; the work one call may
@@ -347,7 +367,7 @@ int run(Exec &e, const regex_t *preg, Node *start, size_t nmatch, regmatch_t *pm
 
   PUSHNODE(&failNode, nullptr);
   Node *n = start;
-  const char *p = str;
+  const char *p = e.from;
   for (;;) {
     if (++work >= checkpoint) CHECKPOINT();
     switch (n->kind) {
@@ -459,23 +479,32 @@ int run(Exec &e, const regex_t *preg, Node *start, size_t nmatch, regmatch_t *pm
         if (n->value) {
           // skip the bytes no match begins with; none begins at the end
           const uchar *set = (const uchar *)n->value;
-          while (*p && !bit(set, (uchar)*p)) p++;
+          // a few bytes one at a time, then (for a set of a few bytes) the
+          // wide scan: most starts are near
+          const char *near = p + 8;
+          while (*p && !bit(set, (uchar)*p) && p < near) p++;
+          if (*p && !bit(set, (uchar)*p)) {
+            if (set[32] && e.shortcuts)
+              p = scanAny(p, set + 33, set[32]);
+            else
+              while (*p && !bit(set, (uchar)*p)) p++;
+          }
           if (!*p) goto fail;
         }
         if (*p) PUSHNODE(n, p + 1);
         n = n->next;
         continue;
       case SEARCHC: {
-        const char *q = strchr(p, (int)n->value);
-        if (!q) goto fail;
+        const char *q = e.lead.len > 1 ? e.lead.find(p) : scan(p, (uchar)n->value);
+        if (!q || (!*q && n->value)) goto fail;
         p = q;
         if (*p) PUSHNODE(n, p + 1);
         n = n->next;
         continue;
       }
       case SEARCHL: {
-        const char *q = strchr(p, '\n');
-        if (q) PUSHNODE(n, q + 1);
+        const char *q = scan(p, '\n');
+        if (*q) PUSHNODE(n, q + 1);
         n = n->next;
         continue;
       }
@@ -581,10 +610,8 @@ int run(Exec &e, const regex_t *preg, Node *start, size_t nmatch, regmatch_t *pm
       case END: {
         if (quick) return 0;
         long len = tab[0].rm_ep - tab[0].rm_sp;
-        // any alternative left above the failure marker?
-        int i = btp - 1;
-        while ((bt[i].w & 3) != T_NODE) i--;
-        if (bt[i].w == (uintptr_t)&failNode) {
+        if (alts == 1) {
+          // no alternative left above the failure marker
           if (!haveBest || len >= bestLen)
             report(pmatch, nmatch, tab, ntab, str);
           else
@@ -672,6 +699,7 @@ int run(Exec &e, const regex_t *preg, Node *start, size_t nmatch, regmatch_t *pm
 
 namespace rx {
 unsigned long memo_after = MEMO_AFTER;
+bool shortcuts = true;
 
 // regexec on the text at string, which continues text beginning at base: the
 // characters before string count for word boundaries and, with REG_NEWLINE,
@@ -682,12 +710,77 @@ int execAt(const regex_t *preg, const char *base, const char *string, size_t nma
   bool nosub = preg->cflags & REG_NOSUB;
   if (nmatch > 0 && !pmatch && !nosub) return REG_EFATAL;
   if (nosub) nmatch = 0;
-  if ((preg->cflags & M_REG_MUST) && preg->must && !(eflags & (REG_NOTBOL | M_REG_NOSCAN)) &&
-      !prescan(string, preg->must))
-    return REG_NOMATCH;
+  const Node *start = (const Node *)preg->start;
+  Exec e;
+  e.from = string;
+  e.shortcuts = rx::shortcuts;
+  // A program whose matches begin with a literal (the first node that takes
+  // characters is a string or a character): a match can begin only where
+  // the literal stands.
+  const Node *first = nullptr;
+  if (start->kind == SEARCHC && rx::shortcuts) {
+    const Node *x = start->next->next;
+    while (x->kind == EMPTY || x->kind == BOUND || x->kind == OPEN || x->kind == CLEAR) x = x->next;
+    if (x->kind == STR || x->kind == CHAR) {
+      first = x;
+      e.lead.set(x);
+    }
+  }
+  if (start->kind == SEARCH && rx::shortcuts) {
+    // A program that is one single-character item alone: its first place
+    // is the match.
+    const Node *x = start->next->next, *close = x->next;
+    if ((x->kind == SET || x->kind == NSET || x->kind == ANY || x->kind == CHARI) &&
+        close->kind == CLOSE && close->value == 0 && close->next->kind == END && close->next->value == 1) {
+      const uchar *set = (const uchar *)start->value;
+      const bool newline = preg->cflags & REG_NEWLINE;
+      const char *q = string;
+      if (set && set[32]) {
+        q = scanAny(q, set + 33, set[32]);
+      } else {
+        while (*q && !takes(x, (uchar)*q, newline)) q++;
+      }
+      if (!*q) return REG_NOMATCH;
+      regmatch_t whole;
+      whole.rm_sp = q;
+      whole.rm_ep = q + 1;
+      report(pmatch, nmatch, &whole, 1, string);
+      return 0;
+    }
+  }
+  // The literal that every match holds: without it, no match. A match lies
+  // within the string whatever the flags say, so the test holds with
+  // REG_NOTBOL too.
+  const char *must = (preg->cflags & M_REG_MUST) ? preg->must : nullptr;
+  if (must && !(eflags & M_REG_NOSCAN) && (!first || must != (const char *)e.lead.text)) {
+    // the characters of a string node or the value of a character node
+    Lit m;
+    m.text = (const uchar *)must;
+    if (must[1]) {
+      m.len = m.text[-1];
+      m.key = m.text[m.len + 1];
+    } else {
+      m.len = 1;
+    }
+    if (!m.find(string)) return REG_NOMATCH;
+  }
+  if (first) {
+    const char *at = e.lead.find(string);
+    if (!at) return REG_NOMATCH;
+    e.from = at;
+    const Node *open = start->next, *close = first->next;
+    if (open->next == first && close->kind == CLOSE && close->value == 0 && close->next->kind == END &&
+        close->next->value == 1) {
+      // the program is the literal alone: its first place is the match
+      regmatch_t whole;
+      whole.rm_sp = at;
+      whole.rm_ep = at + e.lead.len;
+      report(pmatch, nmatch, &whole, 1, string);
+      return 0;
+    }
+  }
 
   regmatch_t internal[NINTERNAL], internalBest[NINTERNAL];
-  Exec e;
   e.string = string;
   e.base = base;
   e.notbol = eflags & REG_NOTBOL;

@@ -63,7 +63,7 @@ class Run:
 
     def finish(self):
         try:
-            self.proc.wait(timeout=15)
+            self.proc.wait(timeout=90)
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
@@ -71,15 +71,17 @@ class Run:
 
 
 def start(probe, bindir, mode, console, statf):
+    # The probe's exit code comes from the launcher, on the Win32 side: under
+    # load Wine may end a Linux process that is slow to go with SIGKILL after
+    # its Win32 exit, which the Linux status would show instead.
     nonce = "n" + secrets.token_hex(6)
     env = dict(os.environ)
+    cmd = [WINERUN, os.path.join(bindir, "zlaunch.exe"), "-s", winpath(statf), "--", winpath(probe), mode, nonce]
     if console:
         master, slave = pty.openpty()
-        cmd = [WINERUN, probe, mode, nonce]
         p = subprocess.Popen(cmd, stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
         os.close(slave)
         return Run(cmd, master, p, nonce)
-    cmd = [WINERUN, os.path.join(bindir, "zlaunch.exe"), "-s", winpath(statf), "--", winpath(probe), mode, nonce]
     p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
     return Run(cmd, p.stdout.fileno(), p, nonce)
 
@@ -91,14 +93,18 @@ def case(args, name, mode, press, want_lines, want_status, console=False):
         os.remove(statf)
     r = start(args.probe, args.bin, mode, console, statf)
     problems = []
-    if not r.pump(lambda t: "ready\n" in t, 20):
+    if not r.pump(lambda t: "ready\n" in t, 120):
         problems.append("the probe never became ready")
     else:
-        # "ready" comes just before the probe starts to wait; on a busy
-        # machine the first press may come before its read has begun, so
-        # Ctrl-C is pressed again until the probe has answered or ended.
-        for attempt in range(5):
-            time.sleep(0.2)
+        # Every mode but "read" waits for Ctrl-C from before it says "ready":
+        # one press, then its answer (the last line, or the probe's end). A
+        # read begins only after "ready", so a press may come before it; the
+        # handler runs then and the read goes on waiting. So when the handler
+        # has answered and the read has not ended, the press is repeated.
+        after = lambda t: t.split("ready\n", 1)[1]
+        done = lambda t: want_lines[-1] + "\n" in after(t) or r.proc.poll() is not None
+        for attempt in range(10):
+            handled = after(r.text()).count("handler")
             if press == "key":
                 os.write(r.fd, b"\x03")
             else:
@@ -107,22 +113,29 @@ def case(args, name, mode, press, want_lines, want_status, console=False):
                     problems.append(f"found {len(pids)} probe processes")
                 for pid in pids:
                     os.kill(pid, signal.SIGINT)
-            if r.pump(lambda t: want_lines[-1] + "\n" in t.split("ready\n", 1)[1] or r.proc.poll() is not None, 3):
+            if mode != "read":
+                r.pump(done, 90)
+                break
+            r.pump(lambda t: done(t) or after(t).count("handler") > handled, 90)
+            if done(r.text()) or after(r.text()).count("handler") == handled:
+                break
+            # the handler ran: a waiting read ends at once, one not yet begun
+            # waits for the next press
+            if r.pump(done, 2):
                 break
     r.finish()
     lines = [l.strip() for l in r.text().splitlines() if l.strip()]
     lines = [l for l in lines if not l.startswith("wine:")]
-    # A press repeated as above runs the handler once more.
-    lines = [l for i, l in enumerate(lines) if not (i and l == lines[i - 1] and l.startswith("handler"))]
+    # A press repeated as above (a read not yet begun) runs the handler once
+    # more before the read ends.
+    if mode == "read":
+        lines = [l for i, l in enumerate(lines) if not (i and l == lines[i - 1] and l.startswith("handler"))]
     if lines != want_lines:
         problems.append(f"output {lines!r}, want {want_lines!r}")
-    if console:
-        status = r.proc.returncode
-    else:
-        try:
-            status = int(open(statf).read(), 16)
-        except (OSError, ValueError):
-            status = None
+    try:
+        status = int(open(statf).read(), 16)
+    except (OSError, ValueError):
+        status = None
     if callable(want_status):
         if not want_status(status):
             problems.append(f"status {status!r}")

@@ -11,7 +11,7 @@
 //   catch        a SIGINT handler sets a flag; the loop ends when it is set
 //   ign-int      SIGINT ignored; the loop ends when the interrupted flag is set
 //   read         a SIGINT handler, then a read of standard input
-// Waiting gives up after 30 seconds with status 3.
+// Waiting gives up after 60 seconds with status 3.
 #include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -44,7 +44,7 @@ static void onint(int sig) {
 
 static int wait_for(volatile int *flag) {
   put("ready\n");
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     if (*flag) return 1;
     Sleep(10);
   }
@@ -107,6 +107,8 @@ int main(int argc, char **argv) {
     char buf[64];
     errno = 0;
     int r = read(0, buf, sizeof buf);
+    // a press repeated by the test after the read ended changes nothing now
+    signal(SIGINT, SIG_IGN);
     put("read ");
     putnum(r);
     put(" ");

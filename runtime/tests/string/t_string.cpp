@@ -222,7 +222,7 @@ static void test_swab_wide() {
 }
 
 static void test_words() {
-  // strlen, memchr and memcpy take four bytes at a time in the middle: every
+  // strlen, strchr, memchr and memcpy take four bytes at a time in the middle: every
   // start alignment, every length up to past a few words, the byte sought
   // at every place, and nothing written outside the copy.
   static char buf[80], dst[80];
@@ -237,9 +237,13 @@ static void test_words() {
         s[k] = (char)0x80;
         bad += memchr(s, 0x80, len) != s + k;
         bad += memchr(s, 0x80, k) != 0;
+        bad += strchr(s, 0x80) != s + k;
         s[k] = 'x';
       }
       bad += memchr(s, 'y', len) != 0;
+      s[len + 1] = 'y';  // beyond the terminator: not found
+      bad += strchr(s, 'y') != 0 || strchr(s, 0) != s + len;
+      s[len + 1] = 'x';
       memset(dst, '-', sizeof dst);
       for (int k = 0; k < len; ++k) s[k] = (char)('a' + k);
       bad += memcpy(dst + 1 + at, s, len) != dst + 1 + at;

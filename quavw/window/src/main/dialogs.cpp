@@ -18,7 +18,6 @@ namespace {
 // Shared pieces
 
 char issued[2048];
-int dialog_open;
 
 option_entry *option_named(const char *name) {
   for (option_entry *r = option_table; r->name; ++r)
@@ -122,7 +121,10 @@ char *map_left_side(const map_entry *e) {
   return join(e->key >= 256 ? "#" : key, rest, "");
 }
 
+int dialogs_open;
+
 const char *dialog_issued(void) { return issued; }
+void dialog_issued_reset(void) { issued[0] = 0; }
 
 // One command per entry, joined by ";", without its newline.
 void note_issued(const char *prefix, const char *text) {
@@ -155,25 +157,32 @@ int issue_sets(char **words, int n) {
   return 1;
 }
 
+// Maps run at once, also in input mode (a replacement may hold ESC or a
+// line end, which a queued command line could not carry); a command error
+// there must not end the input the user is still typing.
+int guarded_in_input(void (*fn)(void *), void *arg) {
+  int was = input_mode;
+  char mode[64];
+  snprintf(mode, sizeof mode, "%s", pane_text[1]);
+  int ok = guarded_call(fn, arg);
+  if (!ok && was && !input_mode) {
+    input_mode = 1;
+    set_caret_size(opt_cursorins);
+    set_pane(1, mode, 1);
+    command_mode_shown = 0;
+  }
+  return ok;
+}
+
 int issue_map(int kind, const char *text) {
   static const char *const words[3] = {"map ", "map! ", "ab "};
   note_issued(words[kind], text);
-  if (input_mode) {
-    char *line = join(words[kind], text, "\n");
-    if (!line) {
-      notice_box("Out of memory for map");
-      return 0;
-    }
-    queue_line(line);
-    free(line);
-    return 1;
-  }
   map_call c = {kind, strdup(text)};
   if (!c.text) {
     notice_box("Out of memory for map");
     return 0;
   }
-  int ok = guarded_call(map_now, &c);
+  int ok = guarded_in_input(map_now, &c);
   free(c.text);
   return ok;
 }
@@ -307,18 +316,14 @@ void options_handlers(HWND h) {
 }  // namespace
 
 void option_dialog(int id) {
-  if (dialog_open) {
-    MessageBeep(MB_OK);
-    return;
-  }
+  dialog_guard guard;
+  if (guard.refused) return;
   for (const option_dialog_spec &d : option_dialogs) {
     if (d.menu_id != id) continue;
     issued[0] = 0;
     open_rows = d.rows;
     pending_count = 0;
-    ++dialog_open;
     int r = modal_dialog(main_window, d.name, options_handlers, 0);
-    --dialog_open;
     if (r == IDOK) issue_sets(pending_words, pending_count);
     drop_pending();
     return;
@@ -492,16 +497,12 @@ int compose_search() {
 }  // namespace
 
 int search_dialog(int direction) {
-  if (dialog_open) {
-    MessageBeep(MB_OK);
-    return 2;
-  }
+  dialog_guard guard;
+  if (guard.refused) return 2;
   issued[0] = 0;
   search_direction = direction;
   free_request();
-  ++dialog_open;
   int r = modal_dialog(main_window, "EDITSEARCH", search_handlers, 0);
-  --dialog_open;
   if (r == 1) r = compose_search();
   else if (r != 0) r = 2;
   free_request();
@@ -600,15 +601,8 @@ void macro_delete(HWND h) {
     issued[0] = 0;
     static const char *const words[3] = {"unmap ", "unmap! ", "unab "};
     note_issued(words[macro_mode], name);
-    if (input_mode) {
-      char *line = join(words[macro_mode], name, "\n");
-      if (line) queue_line(line);
-      else notice_box("Memory error: unable to delete map");
-      free(line);
-    } else {
-      remove_call c = {macro_mode, name};
-      guarded_call(remove_now, &c);
-    }
+    remove_call c = {macro_mode, name};
+    guarded_in_input(remove_now, &c);
   }
   free(name);
 }
@@ -655,16 +649,12 @@ void macros_handlers(HWND h) {
 }  // namespace
 
 void macros_dialog(void) {
-  if (dialog_open) {
-    MessageBeep(MB_OK);
-    return;
-  }
+  dialog_guard guard;
+  if (guard.refused) return;
   issued[0] = 0;
   free(macro_text);
   macro_text = 0;
-  ++dialog_open;
   int r = modal_dialog(main_window, "MACROS", macros_handlers, 0);
-  --dialog_open;
   if (r == 1 && macro_text) {
     issued[0] = 0;
     issue_map(macro_mode, macro_text);

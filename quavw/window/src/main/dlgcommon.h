@@ -25,11 +25,30 @@ char *map_left_side(const map_entry *e);
 // mode they go as one command line for the editor to run once input has
 // ended. Answers 1 when all ran (or were queued).
 int issue_sets(char **words, int n);
-// One map command (kind 0 map, 1 map!, 2 abbreviate) on "lhs rhs".
+// One map command (kind 0 map, 1 map!, 2 abbreviate) on "lhs rhs", run at
+// once under the guard, also in input mode.
 int issue_map(int kind, const char *text);
+// fn(arg) under the guard; in input mode a command error leaves input on.
+int guarded_in_input(void (*fn)(void *), void *arg);
 // What the last dialog issued, for the test hook.
 const char *dialog_issued(void);
+void dialog_issued_reset(void);
 void note_issued(const char *prefix, const char *text);
+
+// Dialogs open now: a command that would open another while one is open
+// (posted to the main window meanwhile) only beeps.
+extern int dialogs_open;
 }
+
+struct dialog_guard {
+  bool refused;
+  dialog_guard() : refused(dialogs_open > 0) {
+    if (refused) MessageBeep(MB_OK);
+    else ++dialogs_open;
+  }
+  ~dialog_guard() {
+    if (!refused) --dialogs_open;
+  }
+};
 
 #endif

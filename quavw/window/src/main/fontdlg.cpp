@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <quavw/console.h>
-#include "main_int.h"
+#include "dlgcommon.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ HDC printer_dc() {
 }  // namespace
 
 void font_dialog(void) {
-  if (!edit_window) return;
+  dialog_guard guard;
+  if (guard.refused || !edit_window) return;
   if (!set_up) {
     read_font_settings(&font);
     font.lfHeight = points_to_pixels(edit_window, font.lfHeight);
@@ -52,6 +53,8 @@ void font_dialog(void) {
     set_up = true;
   }
   HDC dc = printer_dc();
+  dialog_issued_reset();
+  note_issued("fonts of ", dc ? "screen and printer" : "screen");
   choice.hDC = dc;
   choice.Flags = CF_ENABLEHOOK | CF_INITTOLOGFONTSTRUCT | CF_FIXEDPITCHONLY | CF_FORCEFONTEXIST |
                  (dc ? CF_BOTH : CF_SCREENFONTS);

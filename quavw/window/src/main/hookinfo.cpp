@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "dlgcommon.h"
+#include "select_int.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ void main_hook(char *buf, unsigned size) {
   o.add("file_name %s\nhelp %s\nfontfile %d\nidle %d\n", file_name, last_help_call(), edit_font_file_added(),
         key_wait_depth);
   o.add("issued %s\n", dialog_issued());
+  char sel[128];
+  selection_report(sel, sizeof sel);
+  print_report(title, sizeof title);
+  o.add("selection %s\nprint %s\n", sel, title);
   for (const option_entry *r = option_table; r->name; ++r) o.add("option %s\n", format_option(r));
 }
 

@@ -80,6 +80,8 @@ void print_buffer(void);
 void printer_setup(void);
 void free_printer_setup(void);
 void selection_operator(int op);
+void buffer_to_clipboard(yank_buffer *b);
+int clipboard_to_buffer(void);
 void paste_clipboard(void);
 int search_dialog(int direction);
 void macros_dialog(void);

@@ -84,6 +84,8 @@ void write_start_file(void *p) {
 }  // namespace
 
 void options_save(void) {
+  dialog_guard guard;
+  if (guard.refused) return;
   static char name[NAME_SIZE];
   suggested_name(name);
   OPENFILENAMEA ofn;
