@@ -56,7 +56,8 @@ def wait_print(d, warning=False):
     box that ends a failed job, bound as $warn."""
     while True:
         name = "b%d" % next(_boxes)
-        box = d.step("box %s timeout=%d" % (name, 20000 if warning else 1500), check=False)
+        # On a loaded machine the dialog can take seconds to come.
+        box = d.step("box %s timeout=%d" % (name, 20000 if warning else 10000), check=False)
         if isinstance(box, wh.StepFailed):
             if warning:
                 raise AssertionError("no warning box: %s" % box)

@@ -726,6 +726,9 @@ int execAt(const regex_t *preg, const char *base, const char *string, size_t nma
       e.lead.set(x);
     }
   }
+  if (start->kind == OPEN && start->next->kind == BOL && start->next->value && rx::shortcuts &&
+      !bit((const uchar *)start->next->value, (uchar)*string))
+    return REG_NOMATCH;   // anchored at the start, which no match begins with
   if (start->kind == SEARCH && rx::shortcuts) {
     // A program that is one single-character item alone: its first place
     // is the match.
