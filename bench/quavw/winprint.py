@@ -30,8 +30,13 @@ if not os.path.exists(clip):
                    check=True)
 
 
-def best(run):
-    return min(run() for _ in range(3))
+# ZEB_BENCH_ROUNDS: rounds of the print to the PostScript printer (default
+# 3; one takes minutes under Wine).
+ps_rounds = int(os.environ.get("ZEB_BENCH_ROUNDS", "3"))
+
+
+def best(run, rounds=3):
+    return min(run() for _ in range(rounds))
 
 
 with wh.Session("bench.quavw.winprint") as s:
@@ -56,24 +61,26 @@ with wh.Session("bench.quavw.winprint") as s:
         d.step('char $con ":q!\\r"')
         d.step("exit %s timeout=600000" % name)
 
-    def ours():
-        extra = "" if has_printer else "'env=ZEB_TEST_PRINT=80 66 none 0 %DIR%\\rec.txt'"
+    def ours(printer):
+        extra = "" if printer else "'env=ZEB_TEST_PRINT=80 66 none 0 %DIR%\\rec.txt'"
         name = start("big.txt", extra)
-        if has_printer and os.path.exists(ps):
+        if printer and os.path.exists(ps):
             os.unlink(ps)
         d.step("command $main 510")
         t0 = time.time()
-        if has_printer:
+        if printer:
             d.step("box pd timeout=20000")
             t0 = time.time()
             d.step("press $pd OK")
-        d.step("find abort title='Quav for Windows' text~=printing timeout=20000", check=False)
+        # The abort dialog, found so that it may stand while the job runs.
+        n[0] += 1
+        d.step("box abort%d timeout=20000" % n[0], check=False)
         until(d, "$con", lambda h: h.values["print"].split()[0] == str(lines) and h.values["idle"] == "1",
               "the print's end", timeout=3600)
         t = time.time() - t0
         h = hook(d, "$con")
         quit(name)
-        pages[0] = h.values["print"]
+        pages[printer] = h.values["print"]
         return t
 
     def peer():
@@ -99,12 +106,19 @@ with wh.Session("bench.quavw.winprint") as s:
             raise SystemExit("the pasted file holds %d bytes" % size)
         return t
 
-    pages = [""]
-    q = best(ours)
+    pages = ["", ""]
     e = best(peer)
+    r = best(lambda: ours(0))
+    q = best(lambda: ours(1), ps_rounds) if has_printer else None
     p = best(paste)
-    sink = "PostScript file printer" if has_printer else "recording sink"
-    print("print report (lines printed-lines pages result): %s" % pages[0])
-    print("%-44s %10s %10s %8s" % ("work", "quavw s", "enscript s", "ratio"))
-    print("%-44s %10.2f %10.2f %8.2f" % ("Print of %d lines (%s)" % (lines, sink), q, e, q / e))
-    print("%-44s %10.2f" % ("Paste of 5 MB, then ZZ", p))
+    for i, what in ((0, "recording sink"), (1, "PostScript printer")):
+        if pages[i]:
+            print("print report, %s (lines, printed lines, pages, result): %s" % (what, pages[i]))
+    if has_printer:
+        print("PostScript written: %d bytes; enscript's: %d bytes" % (
+            os.path.getsize(ps), os.path.getsize(os.path.join(s.workdir, "peer.ps"))))
+    print("%-48s %10s %10s %8s" % ("work", "quavw s", "enscript s", "ratio"))
+    if q is not None:
+        print("%-48s %10.2f %10.2f %8.2f" % ("Print of %d lines, PostScript printer" % lines, q, e, q / e))
+    print("%-48s %10.2f %10.2f %8.2f" % ("Print of %d lines, recording sink" % lines, r, e, r / e))
+    print("%-48s %10.2f" % ("Paste of 5 MB, then ZZ", p))

@@ -36,8 +36,8 @@ t.check(len(kids) == 1, "and opens nothing: %r" % kids)
 
 # 800 characters arrive as 779 (an absolute name stays as it is).
 second = t.start(cmdline="-m Z:\\" + "q" * 794, dir=t.path("two"))
+d.step('box cmp title="Compare Files"')  # found first: it may come before the exit
 d.value("exit %s" % second)
-d.step('box cmp title="Compare Files"')
 got = d.value("text $cmp.201")
 t.check(got == "Z:\\" + "q" * 773, "800 characters arrive as 779 (%d in the name)" % len(got))
 d.step("press $cmp Cancel")
@@ -45,8 +45,8 @@ d.step("gone $cmp")
 
 # A block with no NUL in its 780 bytes: read as 779 characters, no further.
 poke = t.step("start name=poke -- '%s\\duo32_handpoke.exe'" % t.s.vars["BIN"])
-t.check(d.value("exit poke") == "0", "the block is written and the viewer told")
 d.step('box cmp title="Compare Files"')
+t.check(d.value("exit poke") == "0", "the block is written and the viewer told")
 got = d.value("text $cmp.201")
 t.check(got == "Z:\\" + "q" * 773, "a block without NUL is read as 779 characters (%d in the name)" % len(got))
 d.step("press $cmp Cancel")

@@ -5,6 +5,10 @@ taking the foreground with a click and the background with a right click,
 Comments (24 characters, written at OK, used by saved differences), the
 Compare dialog's Browse and options, and the font dialog (the display font
 sent to the panes, NormalView at close)."""
+import os
+import time
+
+import winharness as wh
 from duowin import Duo
 
 t = Duo()
@@ -107,6 +111,27 @@ for cmd in (1118,):
     t.check(any("rinter" in v for v in vals), "%d without a printer: %r" % (cmd, vals))
     d.step("press $pe%d OK" % cmd)
     d.step("gone $pe%d" % cmd)
+
+# With a printer of the session's own (Wine's PostScript driver printing into
+# C:\zebprint.ps): Print Summary goes through the print dialog and the abort
+# dialog to a printed file.
+r = t.s.wine(os.path.join(t.s.build, "bin", "zebprinter.exe"), "Zeb File Printer", "C:\\zebprint.ps", timeout=120)
+if r.returncode == 0:
+    out = os.path.join(t.s.prefix, "drive_c", "zebprint.ps")
+    t.command(1118)
+    vals = d.step("box pd timeout=20000")
+    print("| the print dialog:", vals[:3], flush=True)
+    d.step("press $pd OK")
+    ab = d.step("box ab title=Printing timeout=5000", check=False)
+    if not isinstance(ab, wh.StepFailed):
+        d.step("gone $ab timeout=20000")
+    end = time.time() + 20
+    while time.time() < end and not (os.path.exists(out) and os.path.getsize(out) > 0):
+        time.sleep(0.2)
+    data = open(out, "rb").read() if os.path.exists(out) else b""
+    t.check(data.startswith(b"%!PS") and b"%%Page: 1" in data, "the summary is printed: %d bytes" % len(data))
+else:
+    print("| no printer could be added (%d): printing with one is not tested" % r.returncode, flush=True)
 
 # About: the product's texts and the free memory in KB.
 t.command(999)

@@ -264,6 +264,10 @@ void SchedDlg::CmOk() {
     }
     // The interval's hours and minutes: "24:00" reads as 00:00.
     if (SecondsOfDay(schedule_.Interval) == 0) {
+      // Focused before the box as well: when the box goes, the dialog gives
+      // the focus back to the control that had it, which may come later
+      // than the line below.
+      times_[3]->SetFocus();
       ShowMessage(h, IDS_BADINTERVAL, nullptr, MB_OK | MB_ICONEXCLAMATION, false);
       times_[3]->SetFocus();
       times_[3]->SetSelection(0, -1);
@@ -352,8 +356,11 @@ void PropertiesDlg::Invalid(int index) {
 }
 
 LRESULT PropertiesDlg::EvInvalid(WPARAM w, LPARAM) {
-  Invalid(static_cast<int>(w));
+  // The edit is focused before the box as well (the dialog gives the focus
+  // back to the control that had it when the box goes).
   HWND edit = GetDlgItem(GetHandle(), currentEdit_);
+  ::SetFocus(edit);
+  Invalid(static_cast<int>(w));
   ::SetFocus(edit);
   ::SendMessageA(edit, EM_SETSEL, 0, -1);
   return 0;

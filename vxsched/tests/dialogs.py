@@ -83,6 +83,9 @@ with wh.Session(NAME) as s:
     typed("$sd.111", "17:00")
     typed("$sd.110", "00:00")
     check(ok_refused("Invalid interval selected."), "interval 00:00 is refused (43)")
+    end = time.time() + 10
+    while "focus" not in d.value("state $sd.110") and time.time() < end:
+        time.sleep(0.1)
     check("focus" in d.value("state $sd.110"), "the interval edit has the focus")
     typed("$sd.110", "24:00")
     check(ok_refused("Invalid interval selected."), "24:00 is 00:00 of the next day: refused too")
@@ -283,12 +286,32 @@ with wh.Session(NAME) as s:
     check(vx.status()[0] == "Add new item.", "the menu hint: %r" % vx.status())
     d.step("send $f WM_MENUSELECT 0xFFFF0000 0")
     check(vx.status()[0] == "", "gone when the menu closes")
-    # The Pause button stays down while paused.
+    # The Pause button stays down while paused: of the bar, only its place
+    # is drawn otherwise, and as before once resumed (shots taken until the
+    # bar shows it).
+    bar = d.rect("$f.3")
+
+    def bar_pixels(name):
+        shot = s.shot(name)
+        return {(x, y): shot.pixel(x, y) for x in range(bar[0], bar[0] + bar[2])
+                for y in range(bar[1], bar[1] + bar[3])}
+
+    running = bar_pixels("running")
     vx.command(110)
     d.step("sync $f")
-    time.sleep(0.3)
-    s.shot("paused")
+    changed, end = [], time.time() + 15
+    while not changed and time.time() < end:
+        time.sleep(0.2)
+        changed = sorted({x for (x, y), v in bar_pixels("paused").items() if running[(x, y)] != v})
+    check(changed and changed[-1] - changed[0] < 40,
+          "the Pause button alone is drawn down: columns %r" % (changed[:1] + changed[-1:]))
     vx.command(110)
+    d.step("sync $f")
+    back, end = False, time.time() + 15
+    while not back and time.time() < end:
+        time.sleep(0.2)
+        back = bar_pixels("resumed") == running
+    check(back, "and drawn up again when resumed")
     vx.close()
 
 check.done()

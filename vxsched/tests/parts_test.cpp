@@ -71,6 +71,18 @@ std::string Read(const std::string &path) {
   return s;
 }
 
+// The marker's log once it holds a whole line (the marker makes the file
+// before it writes), or what it holds after 10 s.
+std::string MarkerLog() {
+  std::string log;
+  for (int i = 0; i < 200; ++i) {
+    log = Read(Path("marker.log"));
+    if (log.size() >= 2 && log.compare(log.size() - 2, 2, "\r\n") == 0) break;
+    Sleep(50);
+  }
+  return log;
+}
+
 std::string Profile(const std::string &file, const char *section, const char *key) {
   char b[1024];
   GetPrivateProfileStringA(section, key, "(missing)", b, sizeof b, file.c_str());
@@ -178,8 +190,7 @@ void RunFileTable(const std::string &bin) {
     f.SetArguments("one \"two words\"");
     DeleteFileA(Path("marker.log").c_str());
     CHECK(f.Run() > 32);
-    std::string log;
-    for (int i = 0; i < 100 && (log = Read(Path("marker.log"))) == "(none)"; ++i) Sleep(50);
+    const std::string log = MarkerLog();
     CHECK_S(Lower(log), (Lower(Path("my docs")) + "\tone \"two words\"\r\n").c_str());
     CHECK_S(Read(Path("marker.show")).c_str(), "1");
     // The show state reaches the started program.
@@ -187,7 +198,7 @@ void RunFileTable(const std::string &bin) {
       DeleteFileA(Path("marker.log").c_str());
       f.SetShowState(show);
       CHECK(f.Run() > 32);
-      for (int i = 0; i < 100 && Read(Path("marker.log")) == "(none)"; ++i) Sleep(50);
+      MarkerLog();
       CHECK_S(Read(Path("marker.show")).c_str(), std::to_string(show).c_str());
     }
     RunFile m;

@@ -161,11 +161,17 @@ def options(s, d):
     h = idle(d)
     check(option(h, "directory") == "directory=c:\\temp" and option(h, "tags") == "tags=tags",
           "Files: %r %s %s" % (issued(h), option(h, "directory"), option(h, "tags")), h)
+    # A "|" and a blank in a value are escaped, so neither ends it.
+    dialog(d, FILES, TITLES[FILES])
+    d.step("settext $dlg.773 'a|b c'")
+    h = ok(d)
+    check(issued(h) == "set tags=a\\|b\\ c" and option(h, "tags") == "tags=a|b c", "tags: %r" % issued(h), h)
 
     # Options/Save: the changed rows in table order, "\" and blanks escaped,
     # CR LF line ends.
     got = save_settings(d, s)
-    want = (b"set directory=c:\\\\temp\r\nset paragraphs=IP\\ LP\r\nset linedelete=0x0008\r\n"
+    want = (b"set directory=c:\\\\temp\r\nset paragraphs=IP\\ LP\r\nset tags=a\\|b\\ c\r\n"
+            b"set linedelete=0x0008\r\n"
             b"set number\r\nset shiftwidth=4\r\nset tabstop=8\r\nset nowarn\r\n")
     check(got == want, "quil.rc: %r" % got)
     d.step('char $con ":q\\r"')
@@ -174,7 +180,7 @@ def options(s, d):
     # The next start reads it back through HOME.
     name = start(d, "t.txt", home)
     h = hook(d, "$con")
-    for o, v in (("directory", "directory=c:\\temp"), ("paragraphs", "paragraphs=IP LP"),
+    for o, v in (("directory", "directory=c:\\temp"), ("paragraphs", "paragraphs=IP LP"), ("tags", "tags=a|b c"),
                  ("linedelete", "linedelete=0x0008"), ("number", "number"), ("warn", "nowarn"),
                  ("shiftwidth", "shiftwidth=4")):
         check(option(h, o) == v, "after the restart %s is %s" % (o, option(h, o)), h)
@@ -344,6 +350,7 @@ def macros(s, d):
     d.step("sync $dlg")
     check("#up \x1bka" in d.step("list $dlg.2309"), "map! entries in Insert mode")
     d.step("press $dlg.2313")
+    d.step("sync $dlg")
     # Two maps, one the other's beginning: Delete takes the one whose whole
     # left side is the name.
     d.step("settext $dlg.2307 ',ab'")
@@ -389,6 +396,7 @@ def macros(s, d):
     until(d, "$con", lambda h: h.values["input_mode"] == "1", "input mode")
     dialog(d, MACROS, "Keystroke Macros")
     d.step("press $dlg.2314")
+    d.step("sync $dlg")
     d.step("settext $dlg.2307 ',e'")
     d.step('settext $dlg.2308 "\\x1b"')
     h = ok(d)

@@ -205,6 +205,17 @@ def clipboard(s, d):
         got = read(s, "p.txt")
         check(got == want, "Paste of %r at %s: %r, not %r" % (clip, where, got, want))
 
+    # A three-line Copy fills buffer "1", which the editor's "1p puts back.
+    write(s, "n.txt", b"aa\r\nbb\r\ncc\r\n")
+    name = start(d, "n.txt")
+    h = hook(d, "$con")
+    h = drag(d, h, (0, 1), (2, 0))
+    menu(d, 515)
+    check(d.value("clip") == "a\r\nbb\r\nc\r\n", "Copy of three lines: %r" % d.value("clip"))
+    typed(d, 'G\\"1p')
+    zz(d, name)
+    check(read(s, "n.txt") == b"aa\r\nbb\r\nca\r\nbb\r\ncc\r\n", "buffer 1: %r" % read(s, "n.txt"))
+
     # An empty clipboard puts nothing.
     write(s, "e.txt", b"x\r\ny\r\n")
     name = start(d, "e.txt")

@@ -555,6 +555,17 @@ void compile(Comp &c) {
       c.re->start = s;
     } else {
       c.re->start = open;
+      // a match can only begin at the string's start: the bytes it can
+      // begin with tell at once whether one can
+      uchar set[32];
+      memset(set, 0, sizeof set);
+      if (firstSet(body.first->next, set, 0)) {
+        uchar *m = (uchar *)malloc(sizeof set);
+        if (m) {
+          memcpy(m, set, sizeof set);
+          body.first->value = (uintptr_t)m;
+        }
+      }
     }
   } else {
     Node *s = node(c, SEARCH);

@@ -10,7 +10,9 @@ namespace rx {
 // Node kinds. A node is three words: kind, next node, value.
 enum Kind : int {
   END = 0,     // value 1: success; value 0: the failure marker
-  BOL,         // ^
+  BOL,         // ^; value: NULL, or (when the program begins with it and
+               // has no REG_NEWLINE) a bitmap of the bytes a match can
+               // begin with
   EOL,         // $
   ANY,         // .
   SET,         // bracket set: value is a 32-byte bitmap

@@ -98,9 +98,10 @@ struct Exec {
 
 void report(regmatch_t *pm, size_t nmatch, const regmatch_t *from, unsigned nrec,
             const char *string) {
-  for (size_t i = 0; i < nmatch; i++) {
-    const char *sp = i < nrec ? from[i].rm_sp : nullptr;
-    const char *ep = i < nrec ? from[i].rm_ep : nullptr;
+  size_t i = 0;
+  for (; i < nmatch && i < nrec; i++) {
+    const char *sp = from[i].rm_sp;
+    const char *ep = from[i].rm_ep;
     if (sp && ep) {
       pm[i].rm_sp = sp;
       pm[i].rm_ep = ep;
@@ -110,6 +111,10 @@ void report(regmatch_t *pm, size_t nmatch, const regmatch_t *from, unsigned nrec
       pm[i].rm_sp = pm[i].rm_ep = nullptr;
       pm[i].rm_so = pm[i].rm_eo = -1;
     }
+  }
+  for (; i < nmatch; i++) {
+    pm[i].rm_sp = pm[i].rm_ep = nullptr;
+    pm[i].rm_so = pm[i].rm_eo = -1;
   }
 }
 
@@ -474,10 +479,16 @@ int run(Exec &e, const regex_t *preg, Node *start, size_t nmatch, regmatch_t *pm
         if (n->value) {
           // skip the bytes no match begins with; none begins at the end
           const uchar *set = (const uchar *)n->value;
-          if (set[32] && e.shortcuts)
-            p = scanAny(p, set + 33, set[32]);
-          else
-            while (*p && !bit(set, (uchar)*p)) p++;
+          // a few bytes one at a time, then (for a set of a few bytes) the
+          // wide scan: most starts are near
+          const char *near = p + 8;
+          while (*p && !bit(set, (uchar)*p) && p < near) p++;
+          if (*p && !bit(set, (uchar)*p)) {
+            if (set[32] && e.shortcuts)
+              p = scanAny(p, set + 33, set[32]);
+            else
+              while (*p && !bit(set, (uchar)*p)) p++;
+          }
           if (!*p) goto fail;
         }
         if (*p) PUSHNODE(n, p + 1);
@@ -715,6 +726,9 @@ int execAt(const regex_t *preg, const char *base, const char *string, size_t nma
       e.lead.set(x);
     }
   }
+  if (start->kind == OPEN && start->next->kind == BOL && start->next->value && rx::shortcuts &&
+      !bit((const uchar *)start->next->value, (uchar)*string))
+    return REG_NOMATCH;   // anchored at the start, which no match begins with
   if (start->kind == SEARCH && rx::shortcuts) {
     // A program that is one single-character item alone: its first place
     // is the match.

@@ -10,7 +10,7 @@ extern "C" void regfree(regex_t *preg) {
   Block *b = (Block *)preg->blocks;
   while (b) {
     for (Node &n : b->node)
-      if (n.kind == SET || n.kind == NSET || n.kind == STR || n.kind == SEARCH)
+      if (n.kind == SET || n.kind == NSET || n.kind == STR || n.kind == SEARCH || n.kind == BOL)
         free((void *)n.value);
     Block *next = b->next;
     free(b);

@@ -27,7 +27,12 @@ struct Out {
       buf = nb;
       size = ns;
     }
-    memcpy(buf + used, s, len);
+    // most pieces are a few bytes: a loop costs less than memcpy's start
+    char *d = buf + used;
+    if (len <= 16)
+      for (unsigned i = 0; i < len; i++) d[i] = s[i];
+    else
+      memcpy(d, s, len);
     used += len;
     return true;
   }

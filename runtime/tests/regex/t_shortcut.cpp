@@ -170,9 +170,11 @@ void compare(regex_t *re, const char *pat, int cflags, const char *subj) {
 
 // Hand-picked edges: the literal at the very end, cut short by the end, a
 // byte looked for first that lies beyond the end, a literal after a word
-// boundary or a group's opening, and the literal alone.
+// boundary or a group's opening, the literal alone, programs anchored at the
+// start, one bracket set or dot alone.
 const char *const fixed[] = {
   "abc", "zq", "azq", "\\<ab", "\\(ab\\)c", "ab*", "b$", "a\nb", "c-", "^ab", "ab\\>", "A",
+  "^\\(a\\|bc\\)", "^[^a]b", "^a*b", "[ab]", ".",
 };
 
 int main() {

@@ -131,7 +131,6 @@ struct record_sink : page_sink {
   }
   void text_out(int y, const char *text, int n) override {
     fprintf(out, "text %d %.*s\n", y, n, text);
-    driver_work();
   }
   void empty_line(int y) override { fprintf(out, "empty %d\n", y); }
   int end_page() override {
@@ -264,6 +263,7 @@ void print_text(page_sink *sink, const char *name) {
   }
   static char text[2048];
   bool ok = true;
+  DWORD last_pump = GetTickCount();
   int ts = opt_tabstop;
   for (uint32_t n = 1; ok && n <= line_count(); ++n) {
     get_line(n, text);
@@ -292,6 +292,14 @@ void print_text(page_sink *sink, const char *name) {
     if (ok && (p.used || last.printed == printed_before)) ok = p.emit();
     ++last.lines;
     sink->line_done(n);
+    // Wine runs the abort procedure only once, in StartDoc, not while the
+    // pages are made: it runs here too, between lines, at most every 20 ms,
+    // so that the abort dialog answers.
+    DWORD now = GetTickCount();
+    if (now - last_pump >= 20) {
+      last_pump = now;
+      abort_proc(0, 0);
+    }
     if (aborted) break;
   }
   if (!ok && !aborted) {
