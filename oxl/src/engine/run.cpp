@@ -647,31 +647,23 @@ static void count_fields() {
   long n = 0;
   if (splitter == SPLIT_BLANK) {
     // a field begins at each byte other than blank, tab or newline after one
-    // that is; words go whole while every byte is a blank or above it, as in
-    // line_in_place_nf
-    typedef unsigned word __attribute__((__may_alias__));
-    const unsigned char *p = (const unsigned char *)record;
-    size_t k = record_len, i = 0;
+    // that is; whole words by count_words while every byte is a blank or
+    // above it
+    const unsigned char *q = (const unsigned char *)record, *end = q + record_len;
+    unsigned long c = 0;
     unsigned prev = 0;  // the flag of the byte before, at bit 7
     for (;;) {
-      for (; i + 4 <= k; i += 4) {
-        unsigned w = *(const word *)(p + i), x = w ^ 0x20202020u;
-        unsigned above = (((w & 0x7F7F7F7Fu) + 0x5F5F5F5Fu) | w) & 0x80808080u;
-        unsigned notblank = (((x & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | x) & 0x80808080u;
-        if ((above | (~notblank & 0x80808080u)) != 0x80808080u) break;  // a byte below blank
-        unsigned starts = above & ~((above << 8) | prev);
-        n += ((starts >> 7) * 0x01010101u) >> 24;
-        prev = above >> 24;
-      }
-      size_t stop = i + 4 < k ? i + 4 : k;
-      for (; i < stop; ++i) {
-        unsigned b = p[i];
+      q = count_words(q, end, &c, &prev);
+      const unsigned char *stop = end - q > 4 ? q + 4 : end;
+      for (; q < stop; ++q) {
+        unsigned b = *q;
         unsigned f = (b == ' ' || b == '\t' || b == '\n') ? 0 : 0x80;
-        n += (f & ~prev) >> 7;
+        c += (f & ~prev) >> 7;
         prev = f;
       }
-      if (i >= k) break;
+      if (q >= end) break;
     }
+    n = (long)c;
   } else {
     n = split_with(record, record_len, -1, 0, nullptr, [](int, const char *, size_t) { return 0; });
   }
