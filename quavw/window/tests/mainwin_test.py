@@ -436,17 +436,22 @@ def visual_modes(s, d):
     h = idle(d)
     check(h.values["title"].endswith("[n.txt]"), "New was refused while the command ran", h)
     # The keyboard's ^C reaches the editor while its edit window is disabled.
-    d.step("activate $main")
-    prompt(d, ":")
-    # Every line, every character: the first command's interrupt left few
-    # lines to a command on its changes, which ended before the key came.
-    d.step('char $bar "g/^/s/./&/g\\r"')
-    until(d, "$con", lambda h: h.values["busy"] == "1", "the second global command under way")
-    check("disabled" in d.value("state $con"), "the edit window disabled while busy")
-    # (The driver's step waits for the input to be taken, which the box that
-    # follows may keep it from seeing.)
-    d.step("input ctrl+c", check=False)
-    box = d.step("box intr2 title='QUAV for Windows' timeout=60000")
+    # On a loaded machine the command can end before the key is typed: then
+    # the editor is idle with no box, and the command is given again.
+    for attempt in range(3):
+        d.step("activate $main")
+        prompt(d, ":")
+        d.step('char $bar "g/^/s/./&/g\\r"')
+        until(d, "$con", lambda h: h.values["busy"] == "1", "the second global command under way")
+        check("disabled" in d.value("state $con"), "the edit window disabled while busy")
+        # (The driver's step waits for the input to be taken, which the box
+        # that follows may keep it from seeing.)
+        d.step("input ctrl+c", check=False)
+        box = d.step("box intr2 title='QUAV for Windows' timeout=30000", check=False)
+        if not isinstance(box, wh.StepFailed):
+            break
+        h = hook(d, "$con")
+        check(h.values["busy"] == "0" and attempt < 2, "the keyboard's interrupt: %s" % box, h)
     check(any("Interrupt" in v for v in box), "the keyboard's interrupt: %s" % box)
     d.step("press $intr2 OK")
     idle(d)
