@@ -246,4 +246,18 @@ st, out, err = run(["h"], b"", env={"QUAVT_KEYS": winpath(os.path.join(d, "keys"
 c.eq("a buffer run that cuts into itself", (st, err, get(d, "out2")),
      (0, b"", b"d a\r\ns/^/Z/\r\nZtwo\r\nthree\r\nalpha beta gamma delta\r\n"))
 
+# A large yank given back, with a small cache that wrote its pages out, and
+# a small one written over the same place.
+big = b"".join(b"row %05d %s\n" % (i, b"q" * (i % 50)) for i in range(3000))
+put(d, "big", big)
+put(d, "keys", b'"ayG"ay10jG"ap:w! out3<CR>1G"byy"ayG"ay2j"bPG"ap:w! out4<CR>:q!<CR>')
+st, out, err = run(["big"], b"", env={"QUAVT_KEYS": winpath(os.path.join(d, "keys")),
+                                      "QUILINIT": "set maxbuffers=40"}, cwd=d)
+lines = big.split(b"\n")[:-1]
+crlf = lambda ls: b"".join(l + b"\r\n" for l in ls)
+c.true("a large yank given back: ended (%r, %r)" % (st, err[-200:]), (st, err) == (0, b""))
+c.true("a large yank given back: the small one put", get(d, "out3") == crlf(lines + lines[:11]))
+c.true("a large yank given back: the others kept", get(d, "out4") == crlf(lines[:1] + lines + lines[:11] + lines[:3]))
+
+
 c.done()

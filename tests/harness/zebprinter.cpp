@@ -1,6 +1,6 @@
 // Adds a PostScript printer to the Wine prefix it runs in, printing into a
-// file, and makes it the default printer:
-//   zebprinter.exe NAME FILE
+// file, and makes it the default printer (unless "nodefault" follows):
+//   zebprinter.exe NAME FILE [nodefault]
 // Wine's PostScript driver reads the printer's description (a PPD file,
 // written here into the Windows directory as zebprint.ppd); a port that is
 // a file name makes the spooler write each job into that file.
@@ -43,8 +43,8 @@ static const char ppd[] =
     "*PaperDimension Letter/Letter: \"612 792\"\n";
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: zebprinter NAME FILE\n");
+  if (argc != 3 && !(argc == 4 && !lstrcmpA(argv[3], "nodefault"))) {
+    fprintf(stderr, "usage: zebprinter NAME FILE [nodefault]\n");
     return 2;
   }
   char path[MAX_PATH + 16];
@@ -80,7 +80,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   ClosePrinter(h);
-  if (!SetDefaultPrinterA(argv[1])) {
+  if (argc == 3 && !SetDefaultPrinterA(argv[1])) {
     fprintf(stderr, "zebprinter: SetDefaultPrinter failed (%lu)\n", GetLastError());
     return 1;
   }

@@ -56,7 +56,8 @@ def wait_print(d, warning=False):
     box that ends a failed job, bound as $warn."""
     while True:
         name = "b%d" % next(_boxes)
-        box = d.step("box %s timeout=%d" % (name, 20000 if warning else 1500), check=False)
+        # On a loaded machine the dialog can take seconds to come.
+        box = d.step("box %s timeout=%d" % (name, 20000 if warning else 10000), check=False)
         if isinstance(box, wh.StepFailed):
             if warning:
                 raise AssertionError("no warning box: %s" % box)
@@ -224,6 +225,32 @@ def printer(s, d):
     m = re.search(rb"%%Pages: (\d+)", data[-4096:])
     check(m and int(m.group(1)) == pages and pages > 1, "PostScript pages %s, ours %d" % (
         m and m.group(1), pages), h)
+    # Printer Setup's choice serves the next Print: a second printer chosen
+    # there gets the job.
+    second = os.path.join(s.prefix, "drive_c", "zebprint2.ps")
+    r = s.wine(os.path.join(s.build, "bin", "zebprinter.exe"), "Zeb Second", "C:\\zebprint2.ps", "nodefault",
+               timeout=120)
+    check(r.returncode == 0, "a second printer: %s" % r.returncode)
+    first = open(out, "rb").read()
+    d.step("command $main 511")
+    d.step("box setup2 timeout=20000")
+    names = d.step("list $setup2.1136")
+    check("Zeb Second" in names, "the setup dialog's printers: %s" % names)
+    d.step("send $setup2.1136 CB_SETCURSEL %d" % names.index("Zeb Second"))
+    d.step("command $setup2 1136 1 $setup2.1136")
+    d.step("press $setup2 OK")
+    d.step("gone $setup2")
+    d.step("command $main 510")
+    box = d.step("box pd2 timeout=20000")
+    d.step("press $pd2 OK")
+    d.step("gone $pd2")
+    wait_print(d)
+    until(d, "$con", lambda h: h.values["idle"] == "1", "the second job done", timeout=60)
+    deadline = time.time() + 30
+    while not (os.path.exists(second) and b"%%EOF" in open(second, "rb").read()[-200:]) and time.time() < deadline:
+        time.sleep(0.2)
+    check(os.path.exists(second), "the job went to the printer chosen in Printer Setup")
+    check(open(out, "rb").read() == first, "and not to the default printer")
     d.step('char $con ":q\\r"')
     ended(d, name)
 
