@@ -902,8 +902,20 @@ void StepGone(Words &ws, Step &) {
   std::string ref = ws.Next("window");
   auto o = Options(ws, {"timeout"});
   HWND h = Resolve(ref, true);
-  if (!WaitFor(TimeoutOf(o), [&] { return !IsWindow(h) || !IsWindowVisible(h); }))
-    Die(ref + " still there after " + std::to_string(TimeoutOf(o)) + " ms");
+  auto gone = [&] { return !IsWindow(h) || !IsWindowVisible(h); };
+  // A box the program opens as soon as this window goes belongs to the
+  // next step: the window's going is looked at before and after the boxes.
+  DWORD start = GetTickCount(), ms = TimeoutOf(o);
+  for (;;) {
+    if (gone()) return;
+    if (UnexpectedBox()) {
+      if (gone()) return;
+      CheckBoxes();
+    }
+    if (GetTickCount() - start >= ms) break;
+    Pump(15);
+  }
+  Die(ref + " still there after " + std::to_string(TimeoutOf(o)) + " ms");
 }
 
 void StepCommand(Words &ws, Step &) {
