@@ -55,9 +55,9 @@ def crlf(s):
     return s.replace("\n", "\r\n").encode("latin-1")
 
 
-def files(d, spec):
-    """spec: name -> bytes (a file), None (a directory); made with even times."""
-    for name, data in spec.items():
+def files(d, tree):
+    """tree: name -> bytes (a file), None (a directory); made with even times."""
+    for name, data in tree.items():
         p = os.path.join(d, name)
         if data is None:
             os.makedirs(p, exist_ok=True)
@@ -65,7 +65,7 @@ def files(d, spec):
             os.makedirs(os.path.dirname(p), exist_ok=True)
             with open(p, "wb") as f:
                 f.write(data)
-    for name in sorted(spec, key=len, reverse=True):
+    for name in sorted(tree, key=len, reverse=True):
         os.utime(os.path.join(d, name), (EVEN, EVEN))
 
 

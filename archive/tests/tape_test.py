@@ -195,14 +195,14 @@ def t_aspi():
         ("status=4 targ=8", ["pakt: SCSI cmd a (write)unit busy"]),
         ("status=4 targ=12", ["pakt: SCSI cmd a (write)unit already reserved"]),
     ]
-    for spec, want_lines in reports:
-        b = Aspi("aspi-report", ["device 1 0 0 1 image=%D%\\t.img", "adapters 2", "fail 0a " + spec])
+    for fault, want_lines in reports:
+        b = Aspi("aspi-report", ["device 1 0 0 1 image=%D%\\t.img", "adapters 2", "fail 0a " + fault])
         files(b.d, {"ab": b"abc"})
         code, out, err = b.run("-o", "-O", "/dev/rmt0", stdin=b"ab\n")
         e = err_lines(err)
         got = [l for l in e if l.startswith("pakt: ") and ("SCSI" in l or "ASPI" in l or "CMD" in l or "invalid" in l
                                                             or "requested" in l or "buffer" in l or "no ASPI" in l)]
-        T.check_eq(got, want_lines, "report for " + spec)
+        T.check_eq(got, want_lines, "report for " + fault)
     # No sequential device on the bus: the get-device-type report.
     b = Aspi("aspi-nodev", ["device 0 1 0 5"])
     code, out, err = b.run("-o", "-O", "/dev/rmt0", stdin=b"")

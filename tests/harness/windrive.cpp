@@ -987,9 +987,9 @@ void StepInput(Words &ws, Step &) {
     in.push_back(i);
   };
   while (ws.More()) {
-    std::string spec = ws.Next("keys");
-    if (spec.rfind("text:", 0) == 0) {
-      for (wchar_t c : Wide(spec.substr(5))) {
+    std::string typed = ws.Next("keys");
+    if (typed.rfind("text:", 0) == 0) {
+      for (wchar_t c : Wide(typed.substr(5))) {
         INPUT i = {};
         i.type = INPUT_KEYBOARD;
         i.ki.wScan = c;
@@ -1003,9 +1003,9 @@ void StepInput(Words &ws, Step &) {
     std::vector<WORD> keys;
     size_t start = 0;
     for (;;) {
-      size_t plus = spec.find('+', start + 1);
+      size_t plus = typed.find('+', start + 1);
       keys.push_back(static_cast<WORD>(
-          KeyNumber(spec.substr(start, plus == std::string::npos ? plus : plus - start))));
+          KeyNumber(typed.substr(start, plus == std::string::npos ? plus : plus - start))));
       if (plus == std::string::npos) break;
       start = plus + 1;
     }

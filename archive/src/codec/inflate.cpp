@@ -49,11 +49,11 @@ const unsigned char clen_order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 1
 
 // Builds a two-level table for n code lengths with a first level of root
 // bits. Symbols at or above nlit take their base and extra bits from the
-// spec's tables (symbols beyond them are invalid); symbol nlit - 1 is the end
+// alphabet's tables (symbols beyond them are invalid); symbol nlit - 1 is the end
 // of block when has_eob. Codes that no symbol has decode as invalid. Returns
 // 0, 9 (incomplete, unless the longest length is 1), 13 (over-subscribed)
 // or 4 (no room).
-struct TableSpec {
+struct Alphabet {
   unsigned nlit;
   bool has_eob;
   const unsigned short *base;
@@ -61,7 +61,7 @@ struct TableSpec {
   unsigned nbase;
 };
 
-int build_table(const unsigned char *lens, unsigned n, unsigned root, const TableSpec &spec, Entry *tab,
+int build_table(const unsigned char *lens, unsigned n, unsigned root, const Alphabet &abc, Entry *tab,
                 unsigned room) {
   unsigned count[16] = {0};
   for (unsigned i = 0; i < n; ++i) count[lens[i] & 15]++;
@@ -95,16 +95,16 @@ int build_table(const unsigned char *lens, unsigned n, unsigned root, const Tabl
     for (unsigned j = 0; j < count[len]; ++j, ++code) {
       unsigned sym = sorted[k++];
       Entry e = {kLit, 0, (unsigned short)sym};
-      if (spec.base && sym >= spec.nlit) {
-        unsigned b = sym - spec.nlit;
-        if (b < spec.nbase) {
-          e.op = (unsigned char)(kBase | spec.extra[b]);
-          e.val = spec.base[b];
+      if (abc.base && sym >= abc.nlit) {
+        unsigned b = sym - abc.nlit;
+        if (b < abc.nbase) {
+          e.op = (unsigned char)(kBase | abc.extra[b]);
+          e.val = abc.base[b];
         } else {
           e.op = kBad;
           e.val = 0;
         }
-      } else if (spec.has_eob && sym == spec.nlit - 1) {
+      } else if (abc.has_eob && sym == abc.nlit - 1) {
         e.op = kEob;
         e.val = 0;
       }
@@ -146,9 +146,9 @@ int build_table(const unsigned char *lens, unsigned n, unsigned root, const Tabl
   return result;
 }
 
-const TableSpec lit_spec = {257, true, len_base, len_extra, 29};
-const TableSpec dist_spec = {0, false, dist_base, dist_extra, 30};
-const TableSpec clen_spec = {19, false, nullptr, nullptr, 0};
+const Alphabet lit_alphabet = {257, true, len_base, len_extra, 29};
+const Alphabet dist_alphabet = {0, false, dist_base, dist_extra, 30};
+const Alphabet clen_alphabet = {19, false, nullptr, nullptr, 0};
 
 enum State { kBlockHeader, kStored, kHuffman, kMemberEnd, kAfterMember, kStreamEnd };
 
@@ -307,10 +307,10 @@ void prepare_fixed() {
   for (unsigned i = 280; i < 288; ++i) lens[i] = 8;
   // Symbols 286 and 287 and distances 30 and 31 have codes but no meaning:
   // they decode as invalid. The distance code of 30 is incomplete.
-  build_table(lens, 288, kFixLitRoot, lit_spec, fixed_lit, kLenRoom);
+  build_table(lens, 288, kFixLitRoot, lit_alphabet, fixed_lit, kLenRoom);
   unsigned char dl[30];
   for (unsigned i = 0; i < 30; ++i) dl[i] = 5;
-  build_table(dl, 30, kFixDistRoot, dist_spec, fixed_dist, kDistRoom);
+  build_table(dl, 30, kFixDistRoot, dist_alphabet, fixed_dist, kDistRoom);
   fixed_ready = true;
 }
 
@@ -322,7 +322,7 @@ int read_dynamic_tables() {
   unsigned char clens[19] = {0};
   for (unsigned i = 0; i < nclen; ++i) clens[clen_order[i]] = (unsigned char)take(3);
   Entry clen_tab[kCodeLenRoom];
-  int r = build_table(clens, 19, kClenRoot, clen_spec, clen_tab, kCodeLenRoom);
+  int r = build_table(clens, 19, kClenRoot, clen_alphabet, clen_tab, kCodeLenRoom);
   if (r) return r;
   unsigned char lens[286 + 30];
   unsigned total = nlit + ndist, i = 0;
@@ -350,9 +350,9 @@ int read_dynamic_tables() {
   }
   // A code without an end of block could never end its block.
   if (lens[256] == 0) return 5;
-  r = build_table(lens, nlit, kDynLitRoot, lit_spec, dyn_lit, kLenRoom);
+  r = build_table(lens, nlit, kDynLitRoot, lit_alphabet, dyn_lit, kLenRoom);
   if (r) return r;
-  r = build_table(lens + nlit, ndist, kDynDistRoot, dist_spec, dyn_dist, kDistRoom);
+  r = build_table(lens + nlit, ndist, kDynDistRoot, dist_alphabet, dyn_dist, kDistRoom);
   if (r) return r;
   lit_tab = dyn_lit;
   lit_root = kDynLitRoot;

@@ -80,7 +80,7 @@ HWND create_main_window(void);
 void window_start(void);
 int window_init_app(void);
 ATOM register_window_class(int icon);
-HWND create_window(const window_spec *spec, int update, int show);
+HWND create_window(const window_spec *create, int update, int show);
 int install_handlers(HWND hwnd, void (*init)(HWND));
 void remove_handlers(HWND hwnd);
 msg_handler set_handler(HWND hwnd, unsigned slot, msg_handler fn);

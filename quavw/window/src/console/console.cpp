@@ -1061,20 +1061,20 @@ HWND create_console_window(const char *title, HWND parent, int y, int x, int row
                            const LOGFONTA *font) {
   console_params params = {rows, cols, font};
   window_init init = {console_handlers, (uint32_t)&params};
-  window_spec spec = window_template;
-  spec.param = &init;
-  spec.instance = app.instance;
-  spec.parent = parent;
-  spec.title = title && *title ? title : app.module_name;
+  window_spec create = window_template;
+  create.param = &init;
+  create.instance = app.instance;
+  create.parent = parent;
+  create.title = title && *title ? title : app.module_name;
   if (parent) {
-    spec.style = WS_CHILD | WS_BORDER | WS_VSCROLL;
-    spec.x = x;
-    spec.y = y;
-    spec.width = 0;
-    spec.height = 0;
+    create.style = WS_CHILD | WS_BORDER | WS_VSCROLL;
+    create.x = x;
+    create.y = y;
+    create.width = 0;
+    create.height = 0;
   } else {
-    spec.style = WS_OVERLAPPEDWINDOW;
+    create.style = WS_OVERLAPPEDWINDOW;
   }
-  HWND h = create_window(&spec, 1, parent ? SW_SHOW : app.show);
+  HWND h = create_window(&create, 1, parent ? SW_SHOW : app.show);
   return h && IsWindow(h) ? h : 0;
 }

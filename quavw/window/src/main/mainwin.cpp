@@ -603,18 +603,18 @@ HWND create_main_window(void) {
   }
   search_history = list_make(compare_strings);
   replace_history = list_make(compare_strings);
-  window_spec spec = window_template;
-  read_window_settings(&spec.x, &spec.y, &spec.width, &spec.height);
-  default_size = spec.width == CW_USEDEFAULT;
+  window_spec create = window_template;
+  read_window_settings(&create.x, &create.y, &create.width, &create.height);
+  default_size = create.width == CW_USEDEFAULT;
   char caption[65];
   if (LoadStringA(app.instance, 0, caption, sizeof caption) <= 0) snprintf(caption, sizeof caption, "%s", main_caption);
   static window_init init = {main_window_handlers, 0};
-  spec.param = &init;
-  spec.instance = app.instance;
-  spec.style = WS_OVERLAPPEDWINDOW;
-  spec.title = caption;
-  spec.menu = LoadMenuA(app.instance, "QUAVW");
-  HWND h = create_window(&spec, 0, app.show);
+  create.param = &init;
+  create.instance = app.instance;
+  create.style = WS_OVERLAPPEDWINDOW;
+  create.title = caption;
+  create.menu = LoadMenuA(app.instance, "QUAVW");
+  HWND h = create_window(&create, 0, app.show);
   if (!h || !IsWindow(h)) {
     if (!creation_reported) notice_box("Cannot create window");
     main_window = 0;

@@ -106,11 +106,11 @@ struct record_sink : page_sink {
   uint32_t cancel_after = 0;
 
   bool fails(const char *call) { return !strcmp(fail, "all") || !strcmp(fail, call); }
-  bool open(const char *spec) {
+  bool open(const char *setup) {
     int cols = 0, rows = 0, used = 0;
     unsigned long cancel = 0;
-    if (sscanf(spec, "%d %d %15s %lu %n", &cols, &rows, fail, &cancel, &used) < 4 || !spec[used]) return false;
-    out = fopen(spec + used, "wb");
+    if (sscanf(setup, "%d %d %15s %lu %n", &cols, &rows, fail, &cancel, &used) < 4 || !setup[used]) return false;
+    out = fopen(setup + used, "wb");
     if (!out) return false;
     cancel_after = (uint32_t)cancel;
     char_width = 6;
@@ -346,9 +346,9 @@ void run_job(page_sink *sink, const char *device) {
   EnableWindow(main_window, TRUE);
 }
 
-void print_recorded(const char *spec) {
+void print_recorded(const char *setup) {
   record_sink sink;
-  if (!sink.open(spec)) {
+  if (!sink.open(setup)) {
     warning_box("Can not start printing");
     return;
   }
@@ -383,9 +383,9 @@ void print_buffer(void) {
     return;
   }
   printing = 1;
-  const char *spec = getenv("ZEB_TEST_PRINT");
-  if (spec && *spec) {
-    print_recorded(spec);
+  const char *setup = getenv("ZEB_TEST_PRINT");
+  if (setup && *setup) {
+    print_recorded(setup);
     printing = 0;
     return;
   }
