@@ -402,6 +402,63 @@ typedef struct _TIME_ZONE_INFORMATION {
 #define TIME_ZONE_ID_INVALID 0xFFFFFFFFUL
 WINBASEAPI DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION);
 
+/* Windows, the clipboard with global memory, and the file dialogs: the part
+   of the window API that both the console tools and the window programs
+   built on the runtime call. */
+#ifndef WINUSERAPI
+#define WINUSERAPI __declspec(dllimport)
+#endif
+typedef void *HGLOBAL;
+typedef struct tagRECT { LONG left, top, right, bottom; } RECT;
+#define SW_HIDE 0
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_SHOW 5
+WINUSERAPI BOOL WINAPI ShowWindow(HWND, int);
+WINUSERAPI BOOL WINAPI GetWindowRect(HWND, RECT *);
+#define CF_TEXT 1
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_DDESHARE 0x2000
+WINBASEAPI HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T);
+WINBASEAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL, SIZE_T, UINT);
+WINBASEAPI HGLOBAL WINAPI GlobalFree(HGLOBAL);
+WINBASEAPI LPVOID WINAPI GlobalLock(HGLOBAL);
+WINBASEAPI BOOL WINAPI GlobalUnlock(HGLOBAL);
+WINBASEAPI SIZE_T WINAPI GlobalSize(HGLOBAL);
+WINUSERAPI BOOL WINAPI OpenClipboard(HWND);
+WINUSERAPI BOOL WINAPI CloseClipboard(void);
+WINUSERAPI BOOL WINAPI EmptyClipboard(void);
+WINUSERAPI HANDLE WINAPI SetClipboardData(UINT, HANDLE);
+WINUSERAPI HANDLE WINAPI GetClipboardData(UINT);
+/* The file dialogs' record as Windows NT 4 has it (76 bytes). */
+typedef UINT_PTR (WINAPI *LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef struct tagOFNA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HINSTANCE hInstance;
+  LPCSTR lpstrFilter;
+  LPSTR lpstrCustomFilter;
+  DWORD nMaxCustFilter;
+  DWORD nFilterIndex;
+  LPSTR lpstrFile;
+  DWORD nMaxFile;
+  LPSTR lpstrFileTitle;
+  DWORD nMaxFileTitle;
+  LPCSTR lpstrInitialDir;
+  LPCSTR lpstrTitle;
+  DWORD Flags;
+  WORD nFileOffset;
+  WORD nFileExtension;
+  LPCSTR lpstrDefExt;
+  LPARAM lCustData;
+  LPOFNHOOKPROC lpfnHook;
+  LPCSTR lpTemplateName;
+} OPENFILENAMEA;
+#define OFN_OVERWRITEPROMPT 0x00000002
+#define OFN_HIDEREADONLY 0x00000004
+WINUSERAPI BOOL WINAPI GetOpenFileNameA(OPENFILENAMEA *);
+WINUSERAPI BOOL WINAPI GetSaveFileNameA(OPENFILENAMEA *);
+
 #ifdef __cplusplus
 }
 #endif

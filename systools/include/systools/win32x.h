@@ -9,8 +9,6 @@
 extern "C" {
 #endif
 
-#define WINUSERAPI __declspec(dllimport)
-
 /* Files */
 WINBASEAPI BOOL WINAPI CopyFileA(LPCSTR, LPCSTR, BOOL);
 WINBASEAPI DWORD WINAPI SearchPathA(LPCSTR, LPCSTR, LPCSTR, DWORD, LPSTR, LPSTR *);
@@ -77,60 +75,9 @@ WINBASEAPI BOOL WINAPI SetConsoleCursorPosition(HANDLE, COORD);
 WINBASEAPI BOOL WINAPI SetConsoleScreenBufferSize(HANDLE, COORD);
 WINBASEAPI BOOL WINAPI SetConsoleWindowInfo(HANDLE, BOOL, const SMALL_RECT *);
 
-/* Windows */
-typedef struct _RECT { LONG left, top, right, bottom; } RECT;
-#define SW_HIDE 0
-#define SW_SHOW 5
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-WINUSERAPI BOOL WINAPI ShowWindow(HWND, int);
+/* Windows, the clipboard and the file dialogs beyond <zeb/win32.h> */
 WINUSERAPI HWND WINAPI GetDesktopWindow(void);
-WINUSERAPI BOOL WINAPI GetWindowRect(HWND, RECT *);
-
-/* Global memory and the clipboard */
-typedef HANDLE HGLOBAL;
-#define GMEM_MOVEABLE 0x0002
-#define GMEM_DDESHARE 0x2000
-#define CF_TEXT 1
-WINBASEAPI HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T);
-WINBASEAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL, SIZE_T, UINT);
-WINBASEAPI HGLOBAL WINAPI GlobalFree(HGLOBAL);
-WINBASEAPI LPVOID WINAPI GlobalLock(HGLOBAL);
-WINBASEAPI BOOL WINAPI GlobalUnlock(HGLOBAL);
-WINBASEAPI SIZE_T WINAPI GlobalSize(HGLOBAL);
-WINUSERAPI BOOL WINAPI OpenClipboard(HWND);
-WINUSERAPI BOOL WINAPI CloseClipboard(void);
-WINUSERAPI BOOL WINAPI EmptyClipboard(void);
-WINUSERAPI HANDLE WINAPI SetClipboardData(UINT, HANDLE);
-WINUSERAPI HANDLE WINAPI GetClipboardData(UINT);
 WINUSERAPI UINT WINAPI EnumClipboardFormats(UINT);
-
-/* Common file dialogs: the record as Windows NT 4 has it (76 bytes). */
-typedef UINT_PTR (WINAPI *LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
-typedef struct tagOFNA {
-  DWORD lStructSize;
-  HWND hwndOwner;
-  HINSTANCE hInstance;
-  LPCSTR lpstrFilter;
-  LPSTR lpstrCustomFilter;
-  DWORD nMaxCustFilter;
-  DWORD nFilterIndex;
-  LPSTR lpstrFile;
-  DWORD nMaxFile;
-  LPSTR lpstrFileTitle;
-  DWORD nMaxFileTitle;
-  LPCSTR lpstrInitialDir;
-  LPCSTR lpstrTitle;
-  DWORD Flags;
-  WORD nFileOffset;
-  WORD nFileExtension;
-  LPCSTR lpstrDefExt;
-  LPARAM lCustData;
-  LPOFNHOOKPROC lpfnHook;
-  LPCSTR lpTemplateName;
-} OPENFILENAMEA;
-#define OFN_OVERWRITEPROMPT 0x00000002
-#define OFN_HIDEREADONLY 0x00000004
 #define OFN_NOCHANGEDIR 0x00000008
 #define OFN_ENABLETEMPLATE 0x00000040
 #define OFN_ALLOWMULTISELECT 0x00000200
@@ -138,8 +85,6 @@ typedef struct tagOFNA {
 #define OFN_FILEMUSTEXIST 0x00001000
 #define OFN_CREATEPROMPT 0x00002000
 #define OFN_SHAREAWARE 0x00004000
-__declspec(dllimport) BOOL WINAPI GetOpenFileNameA(OPENFILENAMEA *);
-__declspec(dllimport) BOOL WINAPI GetSaveFileNameA(OPENFILENAMEA *);
 
 #ifdef __cplusplus
 }

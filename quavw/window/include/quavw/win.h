@@ -8,7 +8,6 @@
 
 extern "C" {
 
-#define WINUSERAPI __declspec(dllimport)
 #define CALLBACK __stdcall
 
 typedef void *HDC;
@@ -20,7 +19,6 @@ typedef void *HMENU;
 typedef void *HICON;
 typedef void *HCURSOR;
 typedef void *HACCEL;
-typedef void *HGLOBAL;
 typedef void *HRGN;
 typedef unsigned short ATOM;
 typedef DWORD COLORREF;
@@ -37,7 +35,6 @@ typedef BOOL(CALLBACK *ABORTPROC)(HDC, int);
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)(((WORD)(l)) | ((DWORD)((WORD)(h))) << 16))
 
 typedef struct tagPOINT { LONG x, y; } POINT;
-typedef struct tagRECT { LONG left, top, right, bottom; } RECT;
 typedef struct tagSIZE { LONG cx, cy; } SIZE;
 
 typedef struct tagMSG {
@@ -136,11 +133,7 @@ typedef struct tagACCEL {
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
 #define WS_OVERLAPPEDWINDOW 0x00CF0000L
-#define SW_HIDE 0
 #define SW_SHOWNORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_SHOW 5
 #define SW_MINIMIZE 6
 #define SW_SHOWMINNOACTIVE 7
 #define SW_RESTORE 9
@@ -367,10 +360,7 @@ typedef struct tagACCEL {
 #define SRCCOPY 0x00CC0020
 
 // Clipboard and global memory
-#define CF_TEXT 1
-#define GMEM_MOVEABLE 0x0002
 #define GMEM_ZEROINIT 0x0040
-#define GMEM_DDESHARE 0x2000
 
 // Help
 #define HELP_QUIT 0x0002
@@ -385,7 +375,6 @@ WINUSERAPI BOOL WINAPI UnregisterClassA(LPCSTR, HINSTANCE);
 WINUSERAPI HWND WINAPI CreateWindowExA(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU,
                                        HINSTANCE, LPVOID);
 WINUSERAPI BOOL WINAPI DestroyWindow(HWND);
-WINUSERAPI BOOL WINAPI ShowWindow(HWND, int);
 WINUSERAPI BOOL WINAPI UpdateWindow(HWND);
 WINUSERAPI BOOL WINAPI IsWindow(HWND);
 WINUSERAPI BOOL WINAPI IsWindowVisible(HWND);
@@ -440,7 +429,6 @@ WINUSERAPI BOOL WINAPI InvalidateRect(HWND, const RECT *, BOOL);
 WINUSERAPI BOOL WINAPI ValidateRect(HWND, const RECT *);
 WINUSERAPI BOOL WINAPI GetUpdateRect(HWND, RECT *, BOOL);
 WINUSERAPI BOOL WINAPI GetClientRect(HWND, RECT *);
-WINUSERAPI BOOL WINAPI GetWindowRect(HWND, RECT *);
 WINUSERAPI BOOL WINAPI MoveWindow(HWND, int, int, int, int, BOOL);
 WINUSERAPI BOOL WINAPI SetWindowPos(HWND, HWND, int, int, int, int, UINT);
 WINUSERAPI BOOL WINAPI AdjustWindowRect(RECT *, DWORD, BOOL);
@@ -485,11 +473,6 @@ WINUSERAPI BOOL WINAPI ReleaseCapture(void);
 WINUSERAPI HWND WINAPI GetCapture(void);
 WINUSERAPI UINT_PTR WINAPI SetTimer(HWND, UINT_PTR, UINT, TIMERPROC);
 WINUSERAPI BOOL WINAPI KillTimer(HWND, UINT_PTR);
-WINUSERAPI BOOL WINAPI OpenClipboard(HWND);
-WINUSERAPI BOOL WINAPI CloseClipboard(void);
-WINUSERAPI BOOL WINAPI EmptyClipboard(void);
-WINUSERAPI HANDLE WINAPI SetClipboardData(UINT, HANDLE);
-WINUSERAPI HANDLE WINAPI GetClipboardData(UINT);
 WINUSERAPI BOOL WINAPI IsClipboardFormatAvailable(UINT);
 WINUSERAPI BOOL WINAPI WinHelpA(HWND, LPCSTR, UINT, ULONG_PTR);
 WINUSERAPI int WINAPI LoadStringA(HINSTANCE, UINT, LPSTR, int);
@@ -545,43 +528,13 @@ WINUSERAPI int WINAPI SetAbortProc(HDC, ABORTPROC);
 // Kernel services beside those of <zeb/win32.h>
 WINBASEAPI UINT WINAPI SetErrorMode(UINT);
 WINBASEAPI void WINAPI GetStartupInfoA(STARTUPINFOA *);
-WINBASEAPI HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T);
-WINBASEAPI HGLOBAL WINAPI GlobalReAlloc(HGLOBAL, SIZE_T, UINT);
-WINBASEAPI LPVOID WINAPI GlobalLock(HGLOBAL);
-WINBASEAPI BOOL WINAPI GlobalUnlock(HGLOBAL);
-WINBASEAPI HGLOBAL WINAPI GlobalFree(HGLOBAL);
-WINBASEAPI SIZE_T WINAPI GlobalSize(HGLOBAL);
 WINBASEAPI int WINAPI MulDiv(int, int, int);
 WINBASEAPI DWORD WINAPI GetPrivateProfileStringA(LPCSTR, LPCSTR, LPCSTR, LPSTR, DWORD, LPCSTR);
 WINBASEAPI BOOL WINAPI WritePrivateProfileStringA(LPCSTR, LPCSTR, LPCSTR, LPCSTR);
 WINBASEAPI DWORD WINAPI GetProfileStringA(LPCSTR, LPCSTR, LPCSTR, LPSTR, DWORD);
 
 // Common dialogs
-typedef struct tagOFNA {
-  DWORD lStructSize;
-  HWND hwndOwner;
-  HINSTANCE hInstance;
-  LPCSTR lpstrFilter;
-  LPSTR lpstrCustomFilter;
-  DWORD nMaxCustFilter;
-  DWORD nFilterIndex;
-  LPSTR lpstrFile;
-  DWORD nMaxFile;
-  LPSTR lpstrFileTitle;
-  DWORD nMaxFileTitle;
-  LPCSTR lpstrInitialDir;
-  LPCSTR lpstrTitle;
-  DWORD Flags;
-  WORD nFileOffset;
-  WORD nFileExtension;
-  LPCSTR lpstrDefExt;
-  LPARAM lCustData;
-  LPHOOKPROC lpfnHook;
-  LPCSTR lpTemplateName;
-} OPENFILENAMEA;
 #define OFN_READONLY 0x00000001
-#define OFN_OVERWRITEPROMPT 0x00000002
-#define OFN_HIDEREADONLY 0x00000004
 
 typedef struct tagCHOOSEFONTA {
   DWORD lStructSize;
@@ -639,8 +592,6 @@ typedef struct tagDEVNAMES {
 #define PD_ENABLEPRINTHOOK 0x00001000
 #define PD_USEDEVMODECOPIES 0x00040000
 
-WINUSERAPI BOOL WINAPI GetOpenFileNameA(OPENFILENAMEA *);
-WINUSERAPI BOOL WINAPI GetSaveFileNameA(OPENFILENAMEA *);
 WINUSERAPI BOOL WINAPI ChooseFontA(CHOOSEFONTA *);
 WINUSERAPI BOOL WINAPI PrintDlgA(PRINTDLGA *);
 WINUSERAPI DWORD WINAPI CommDlgExtendedError(void);
