@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check.h"
+#include "filetext.h"
 #include "child.h"
 #include "cmdline.h"
 #include "emftext.h"
@@ -30,22 +31,9 @@ std::string g_dir;
 
 std::string Path(const char *name) { return g_dir + "\\" + name; }
 
-void Write(const char *name, const char *text) {
-  FILE *f = fopen(Path(name).c_str(), "wb");
-  fputs(text, f);
-  fclose(f);
-}
+void Write(const char *name, const char *text) { check::write_file(Path(name), text); }
 
-std::string Read(const std::string &path) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return "(none)";
-  std::string s;
-  char b[4096];
-  size_t n;
-  while ((n = fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
-  fclose(f);
-  return s;
-}
+std::string Read(const std::string &path) { return check::read_file(path); }
 
 // A comparison of two texts (LF lines).
 struct Pair {

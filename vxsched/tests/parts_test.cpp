@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "check.h"
+#include "filetext.h"
 #include "cmdline.h"
 #include "dialogs.h"
 #include "runfile.h"
@@ -54,22 +55,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-void Write(const std::string &path, const std::string &text) {
-  FILE *f = fopen(path.c_str(), "wb");
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
+void Write(const std::string &path, const std::string &text) { check::write_file(path, text); }
 
-std::string Read(const std::string &path) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return "(none)";
-  std::string s;
-  char b[4096];
-  size_t n;
-  while ((n = fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
-  fclose(f);
-  return s;
-}
+std::string Read(const std::string &path) { return check::read_file(path); }
 
 // The marker's log once it holds a whole line (the marker makes the file
 // before it writes), or what it holds after 10 s.

@@ -10,30 +10,14 @@
 #include <vector>
 
 #include "check.h"
+#include "filetext.h"
 #include "qdelta32.h"
 
 namespace {
 
-void Write(const char *name, const std::string &data) {
-  FILE *f = fopen(name, "wb");
-  if (!f) {
-    fprintf(stderr, "cannot write %s\n", name);
-    exit(2);
-  }
-  fwrite(data.data(), 1, data.size(), f);
-  fclose(f);
-}
+void Write(const char *name, const std::string &data) { check::write_file(name, data); }
 
-std::string Read(const char *name) {
-  std::string s;
-  FILE *f = fopen(name, "rb");
-  if (!f) return "(absent)";
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  fclose(f);
-  return s;
-}
+std::string Read(const char *name) { return check::read_file(name); }
 
 std::string Error() {
   char buf[120];
