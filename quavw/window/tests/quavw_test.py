@@ -7,20 +7,10 @@ import os, sys, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winharness as wh  # noqa: E402
-from qwin import run_parts, check, hook, until  # noqa: E402
+from qwin import run_parts, check, hook, until, write, read  # noqa: E402
 
 HOOK = "env=ZEB_TEST_HOOK=1"
 NAMES = iter(range(1000))
-
-
-def write(s, name, data):
-    with open(os.path.join(s.workdir, name), "wb") as f:
-        f.write(data)
-
-
-def read(s, name):
-    with open(os.path.join(s.workdir, name), "rb") as f:
-        return f.read()
 
 
 def start(d, args, name=None, extra=""):

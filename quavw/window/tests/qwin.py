@@ -74,6 +74,17 @@ class Hook:
         return -1
 
 
+def write(s, name, data):
+    """A file of the session's working directory."""
+    with open(os.path.join(s.workdir, name), "wb") as f:
+        f.write(data)
+
+
+def read(s, name):
+    with open(os.path.join(s.workdir, name), "rb") as f:
+        return f.read()
+
+
 def hook(d, w, lparam=0):
     vals = d.step("query %s ZEB_TEST_QUERY %d" % (w, lparam))
     return Hook(vals[1] if len(vals) > 1 else "")

@@ -9,8 +9,8 @@ import os, sys, time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winharness as wh  # noqa: E402
-from qwin import run_parts, check, hook, until  # noqa: E402
-from mainwin_test import start, typed, idle, ended, write, read  # noqa: E402
+from qwin import run_parts, check, hook, until, write, read  # noqa: E402
+from mainwin_test import start, typed, idle, ended  # noqa: E402
 
 DIGITS = b"0123456789" * 10   # 100 characters: two rows on 80 columns
 
