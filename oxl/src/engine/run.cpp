@@ -7,7 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <zeb/misc.h>
 #include <zeb/msg.h>
+#include <zeb/regex.h>
 
 // $0: the record buffer, or the line itself inside the input stream's buffer
 // (its newline overwritten with the NUL) when it could be left there.
@@ -841,6 +843,119 @@ FILE *next_input_file() {
   return nullptr;
 }
 
+// ---- records no rule can match
+
+// A program whose every main rule is a bare /re/ pattern, each expression
+// with a literal that all its matches hold: a record that holds none of the
+// literals runs no rule. The whole lines of the main input's buffer before
+// the first place where a literal stands are passed over at once, sixteen
+// bytes at a time, and only counted (NR, FNR): nothing else of a record that
+// runs no rule is seen. A line with a NUL or ^Z byte (which the readers
+// reject or drop) or longer than the in-place reader takes stops the pass,
+// as does a literal that may go past the buffer's end: the readers take it.
+struct SkipLit {
+  const unsigned char *text;
+  unsigned len, key;
+};
+enum { SKIP_LITS = 4 };
+static SkipLit skip_lit[SKIP_LITS];
+static int skip_nlit;  // 0: every record is read
+
+static void plan_skip() {
+  skip_nlit = 0;
+  if (!m_has_sse2()) return;
+  int n = 0;
+  for (Cell *list = program_list; list;) {
+    Cell *item = list;
+    if (list->kind == LIST && (list->flags & FNONTOK)) {
+      item = list->left;
+      list = list->right;
+    } else {
+      list = nullptr;
+    }
+    if (!item || item->kind != PACT) return;
+    Cell *pat = item->left;
+    if (!pat) return;
+    if ((pat->kind == BEGIN || pat->kind == END) && !pat->left && !pat->right && (pat->flags & FNONTOK))
+      continue;
+    if (pat->kind != REGEX || !pat->re || n == SKIP_LITS) return;
+    unsigned len, key;
+    const char *lit = m_regmust(pat->re, &len, &key);
+    if (!lit) return;
+    skip_lit[n++] = SkipLit{(const unsigned char *)lit, len, key};
+  }
+  skip_nlit = n;
+}
+
+typedef char v16 __attribute__((vector_size(16)));
+
+__attribute__((target("sse2"), always_inline)) static inline unsigned bytes_equal(v16 v, unsigned char c) {
+  const char ch = (char)c;
+  return (unsigned)__builtin_ia32_pmovmskb128(v == v16{ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch});
+}
+
+// How many of the n bytes at p are whole lines that can run no rule; *lines
+// receives their count. p is where a line begins.
+__attribute__((target("sse2"))) static size_t skippable(const unsigned char *p, size_t n,
+                                                       unsigned long *lines) {
+  size_t last = 0;  // where the line after the last newline seen begins
+  unsigned long count = 0;
+  for (size_t i = 0; i + 16 <= n; i += 16) {
+    v16 v;
+    memcpy(&v, p + i, 16);
+    unsigned nl = bytes_equal(v, '\n');
+    // a line as long as the in-place reader refuses goes to the readers
+    if (nl && i + __builtin_ctz(nl) - last > RECSIZE - 2) break;
+    unsigned stop = 16;  // the block's first byte whose line ends the pass
+    if (unsigned bad = bytes_equal(v, 0) | bytes_equal(v, CTRLZ)) stop = __builtin_ctz(bad);
+    for (int j = 0; j < skip_nlit; ++j) {
+      const SkipLit &l = skip_lit[j];
+      unsigned m = bytes_equal(v, l.text[l.key]) & ((1u << stop) - 1);
+      for (; m; m &= m - 1) {
+        unsigned b = __builtin_ctz(m);
+        if (i + b < l.key) continue;  // it would begin before this line
+        size_t a = i + b - l.key;
+        // a literal standing whole holds no newline: it lies in b's line
+        if (a + l.len > n || memcmp(p + a, l.text, l.len) == 0) {
+          stop = b;
+          break;
+        }
+      }
+    }
+    if (stop < 16) nl &= (1u << stop) - 1;
+    if (nl) {
+      count += (unsigned)__builtin_popcount(nl);
+      last = i + 32 - __builtin_clz(nl);
+    }
+    if (stop < 16) break;
+  }
+  *lines = count;
+  return last;
+}
+
+
+static void count_up_by(Cell *var, Cell *node, unsigned long n) {
+  if ((var->flags & (FINT | FSTR | FREAL)) == FINT && var->ival >= 0 &&
+      n <= (unsigned long)(0x7FFFFFFF - var->ival))
+    var->ival += (long)n;
+  else
+    while (n--) count_up(var, node);
+}
+
+// Passes over the leading lines of the main input's buffer that can run no
+// rule.
+static void skip_unmatched() {
+  FILE *fp = main_input;
+  if (!fp || fp->cnt < 16) return;
+  unsigned long lines;
+  size_t k = skippable(fp->ptr, (size_t)fp->cnt, &lines);
+  if (!k) return;
+  fp->ptr += k;
+  fp->cnt -= (int)k;
+  count_up_by(v_NR, node_nr_incr, lines);
+  count_up_by(v_FNR, node_fnr_incr, lines);
+}
+
 int get_record(char *buf, size_t *len, FILE *fp, int is_record) {
   int is_main = 0;
   if (!fp) {
@@ -967,7 +1082,10 @@ static void run_pattern_actions(Cell *list) {
         if (!exprint(pat->right)) pat->flags |= FRANGE;
       }
     } else {
-      current_node = pat;
+      // a leaf (an expression, a name, a constant) carries no line: the
+      // rule's own node tells it
+      bool leaf = pat->kind == REGEX || pat->kind == CONST || pat->kind == NAME || pat->kind == PARAM;
+      current_node = leaf ? item : pat;
       run = exprint(pat) != 0;
     }
     if (run) {
@@ -1015,6 +1133,11 @@ void run_program() {
   phase = 0;
   if (!items_need_input) run_end_and_exit(pending_exit);
   size_t len;
-  while (get_record(nullptr, &len, nullptr, 1) == 1) run_pattern_actions(program_list);
+  plan_skip();
+  for (;;) {
+    if (skip_nlit && reader == READ_LINE) skip_unmatched();
+    if (get_record(nullptr, &len, nullptr, 1) != 1) break;
+    run_pattern_actions(program_list);
+  }
   run_end_and_exit(pending_exit);
 }

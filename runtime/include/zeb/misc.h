@@ -17,6 +17,8 @@ char *default_path(void);
 /* The window of this process's console, found by a title of its own; NULL
    without one. */
 void *find_console_window(void);
+/* Whether the processor has SSE2 and the system keeps its registers. */
+int m_has_sse2(void);
 
 #ifdef __cplusplus
 }

@@ -19,6 +19,10 @@ int m_regsubst(regex_t *preg, const char *repl, const char *string,
                char **result, int initsize, int *which);
 int m_regsub(regex_t *preg, const char *repl, const char *string,
              char *out, int outsize, int *which);
+/* The literal every match of preg holds (none of its bytes NUL), or NULL when
+   none was kept; *len receives its length, *key the index of its least
+   common byte, the one a search does best to look for first. */
+const char *m_regmust(const regex_t *preg, unsigned *len, unsigned *key);
 
 #ifdef __cplusplus
 }

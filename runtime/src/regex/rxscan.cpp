@@ -1,28 +1,19 @@
 // The matcher's byte scans: the next place where a byte, or a literal,
 // stands. Sixteen bytes at a time with SSE2 when the processor has it and
 // the system keeps its registers; else one at a time.
-#include <zeb/win32.h>
+#include <zeb/misc.h>
 #include "regex_int.h"
 
 namespace {
 typedef unsigned char uchar;
 typedef char v16 __attribute__((vector_size(16)));
 
-// 1: SSE2 serves; 0: it does not; -1: not asked yet.
+// 1: SSE2 serves; 0: it does not (or the tests turned it off); -1: not
+// asked yet.
 int sse2 = -1;
 
-int askSse2() {
-  // The call answers for the processor and the system together; a system
-  // without it (Windows 95) takes the plain loop.
-  typedef BOOL(WINAPI * Fn)(DWORD);
-  enum { PF_XMMI64_INSTRUCTIONS_AVAILABLE = 10 };
-  HMODULE k = GetModuleHandleA("kernel32.dll");
-  Fn f = k ? (Fn)(void *)GetProcAddress(k, "IsProcessorFeaturePresent") : nullptr;
-  return f && f(PF_XMMI64_INSTRUCTIONS_AVAILABLE) ? 1 : 0;
-}
-
 inline bool fast() {
-  if (sse2 < 0) sse2 = askSse2();
+  if (sse2 < 0) sse2 = m_has_sse2();
   return sse2;
 }
 
@@ -137,5 +128,5 @@ const char *findLit(const char *s, const unsigned char *text, unsigned len, unsi
   }
 }
 
-void plainScan(bool plain) { sse2 = plain ? 0 : askSse2(); }
+void plainScan(bool plain) { sse2 = plain ? 0 : m_has_sse2(); }
 }  // namespace rx
