@@ -774,7 +774,7 @@ static Cell *substitute(Cell *args, Cell *node, int global) {
   const char *text = cell_string(cur);
   int which = global ? 0 : 1;
   int rc = m_regsub(re, repl, text, fixed, sizeof fixed, &which);
-  Cell *nv;
+  Cell *nv = nullptr;
   if (rc == REG_ESPACE) {
     char *result = nullptr;
     which = global ? 0 : 1;
@@ -784,7 +784,7 @@ static Cell *substitute(Cell *args, Cell *node, int global) {
       nomem();
     }
     nv = new_string_const(result, FTAKE, rc == 0 || rc == 1 ? strlen(result) : 0);
-  } else {
+  } else if (place.var || place.field != 0) {
     nv = new_string_const(fixed, 0, strlen(fixed));
   }
   if (repl != replbuf) free(repl);
@@ -796,7 +796,8 @@ static Cell *substitute(Cell *args, Cell *node, int global) {
     cur->len = 0;
     cur->flags = FSTR;
   }
-  place_store(place, nv);
+  if (nv) place_store(place, nv);
+  else set_record(fixed, strlen(fixed));  // $0 takes the text from the buffer itself
   return new_int_const(rc == 0 ? which : 0);
 }
 static Cell *b_sub(Cell *a, Cell *n) { return substitute(a, n, 0); }

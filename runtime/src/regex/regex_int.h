@@ -92,9 +92,51 @@ const char *findLit(const char *s, const unsigned char *text, unsigned len, unsi
 // The first place at or after s that holds one of the n bytes (1 to
 // SEARCH_LISTED, none of them NUL) or the terminating NUL.
 const char *scanAny(const char *s, const unsigned char *bytes, unsigned n);
+// Whether the len bytes of text stand at a; a NUL there ends the test.
+inline bool standsAt(const unsigned char *a, const unsigned char *text, unsigned len) {
+  unsigned i = 0;
+  while (i < len && a[i] == text[i]) i++;
+  return i == len;
+}
+
+// Whether the scans take sixteen bytes at a time (SSE2).
+bool wideScans();
+
+// The blocks of sixteen bytes are read whole from an aligned address: such a
+// block never crosses a page, so the bytes around the string that it holds
+// are readable.
+struct Blocks {
+  typedef char v16 __attribute__((vector_size(16)));
+  const v16 *p;
+  v16 pat;
+
+  __attribute__((target("sse2"), always_inline)) Blocks(const char *s, unsigned char c) {
+    p = (const v16 *)((uintptr_t)s & ~(uintptr_t)15);
+    const char ch = (char)c;
+    pat = v16{ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch};
+  }
+  // Bits of the block's bytes that are c, and of those that are NUL.
+  __attribute__((target("sse2"), always_inline)) void masks(unsigned &hit, unsigned &end) const {
+    const v16 v = *p;
+    hit = (unsigned)__builtin_ia32_pmovmskb128(v == pat);
+    end = (unsigned)__builtin_ia32_pmovmskb128(v == v16{});
+  }
+};
+
 // plainScan(true) makes the scans take one byte at a time (for the tests),
 // plainScan(false) the fastest way there is.
 void plainScan(bool plain);
+
+// A literal's bytes (none of them NUL), their number and the index of the
+// one a search looks for first.
+struct Literal {
+  const unsigned char *text;
+  unsigned len, key;
+};
+// Whether the program is one literal alone (no anchor, word bound or
+// group): its matches are the places where the literal stands. False when
+// the tests have turned the shortcuts off.
+bool literalAlone(const regex_t *preg, Literal *lit);
 
 // Locale character classes and case pairs.
 bool isword(unsigned c);

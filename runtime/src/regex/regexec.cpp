@@ -701,6 +701,23 @@ namespace rx {
 unsigned long memo_after = MEMO_AFTER;
 bool shortcuts = true;
 
+bool literalAlone(const regex_t *preg, Literal *lit) {
+  if (!rx::shortcuts || !preg || !preg->start) return false;
+  const Node *start = (const Node *)preg->start;
+  if (start->kind != SEARCHC) return false;
+  const Node *open = start->next, *x = open->next;
+  if (open->kind != OPEN || open->value != 0 || (x->kind != STR && x->kind != CHAR)) return false;
+  const Node *close = x->next;
+  if (close->kind != CLOSE || close->value != 0 || close->next->kind != END || close->next->value != 1)
+    return false;
+  Lit l;
+  l.set(x);
+  lit->text = l.text;
+  lit->len = l.len;
+  lit->key = l.key;
+  return true;
+}
+
 // regexec on the text at string, which continues text beginning at base: the
 // characters before string count for word boundaries and, with REG_NEWLINE,
 // for line starts. Offsets are from string.

@@ -27,12 +27,16 @@ struct Out {
       buf = nb;
       size = ns;
     }
-    // most pieces are a few bytes: a loop costs less than memcpy's start
+    // most pieces are a few bytes: words cost less than memcpy's start
     char *d = buf + used;
-    if (len <= 16)
-      for (unsigned i = 0; i < len; i++) d[i] = s[i];
-    else
+    if (len <= 16) {
+      typedef unsigned word __attribute__((__may_alias__));
+      unsigned i = 0;
+      for (; i + 4 <= len; i += 4) *(word *)(d + i) = *(const word *)(s + i);
+      for (; i < len; i++) d[i] = s[i];
+    } else {
       memcpy(d, s, len);
+    }
     used += len;
     return true;
   }
@@ -54,7 +58,86 @@ bool expand(Out &o, const char *repl, const regmatch_t *m) {
   return true;
 }
 
+// The same for an expression that is one literal alone: its matches are the
+// places the literal stands, one after another, and each one's replacement
+// is the same text, made once. With SSE2 one pass over the string finds
+// every place of the literal's least common byte; else findLit goes from
+// match to match.
+__attribute__((target("sse2"))) bool literalPass(const rx::Literal &lit, const char *rep,
+                                                 unsigned replen, const char *string, Out &o,
+                                                 int want, int &seen, int &done) {
+  const char *s = string;  // the text from here on is not copied yet
+  rx::Blocks b(string, lit.text[lit.key]);
+  unsigned hit, end;
+  b.masks(hit, end);
+  unsigned from = ~0u << ((uintptr_t)string & 15);
+  hit &= from;
+  end &= from;
+  for (;;) {
+    if (end) hit &= (end & -end) - 1;  // only the places before the terminator
+    for (; hit; hit &= hit - 1) {
+      const char *a = (const char *)b.p + __builtin_ctz(hit) - lit.key;
+      // a place within the match before, or before the string, is none
+      if (a < s || !rx::standsAt((const unsigned char *)a, lit.text, lit.len)) continue;
+      seen++;
+      if (!o.put(s, (unsigned)(a - s))) return false;
+      if (want == 0 || seen == want) {
+        if (!o.put(rep, replen)) return false;
+        done++;
+      } else if (!o.put(a, lit.len)) {
+        return false;
+      }
+      s = a + lit.len;
+      if (want && seen == want) return o.put(s, (unsigned)strlen(s));
+    }
+    if (end) {
+      const char *nul = (const char *)b.p + __builtin_ctz(end);
+      return o.put(s, (unsigned)(nul - s));
+    }
+    ++b.p;
+    b.masks(hit, end);
+  }
+}
+
+int substLiteral(const rx::Literal &lit, const char *repl, const char *string, Out &o, int *which) {
+  regmatch_t m[10];
+  m[0].rm_sp = (const char *)lit.text;
+  m[0].rm_ep = m[0].rm_sp + lit.len;
+  for (int i = 1; i < 10; i++) m[i].rm_sp = m[i].rm_ep = nullptr;
+  char fixed[256];
+  Out r{fixed, 0, sizeof fixed, false};
+  if (!expand(r, repl, m)) return -1;  // a long replacement: the general way
+  int want = *which, seen = 0, done = 0;
+  *which = 0;
+  if (rx::wideScans()) {
+    if (!literalPass(lit, fixed, r.used, string, o, want, seen, done)) return REG_ESPACE;
+  } else {
+    const char *s = string;
+    while (const char *at = rx::findLit(s, lit.text, lit.len, lit.key)) {
+      seen++;
+      if (!o.put(s, (unsigned)(at - s))) return REG_ESPACE;
+      if (want == 0 || seen == want) {
+        if (!o.put(fixed, r.used)) return REG_ESPACE;
+        done++;
+      } else if (!o.put(at, lit.len)) {
+        return REG_ESPACE;
+      }
+      s = at + lit.len;
+      if (want && seen == want) break;
+    }
+    if (!o.put(s, (unsigned)strlen(s))) return REG_ESPACE;
+  }
+  *which = done;
+  return done ? 0 : REG_NOMATCH;
+}
+
 int subst(regex_t *preg, const char *repl, const char *string, Out &o, int *which) {
+  rx::Literal lit;
+  if (rx::literalAlone(preg, &lit)) {
+    int r = substLiteral(lit, repl, string, o, which);
+    if (r >= 0) return r;
+    o.used = 0;
+  }
   int want = *which, seen = 0, done = 0, eflags = 0;
   const char *s = string;
   regmatch_t m[10];

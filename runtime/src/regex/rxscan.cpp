@@ -4,6 +4,9 @@
 #include <zeb/misc.h>
 #include "regex_int.h"
 
+using rx::Blocks;
+using rx::standsAt;
+
 namespace {
 typedef unsigned char uchar;
 typedef char v16 __attribute__((vector_size(16)));
@@ -17,32 +20,6 @@ inline bool fast() {
   return sse2;
 }
 
-// Whether the len bytes of text stand at a; a NUL there ends the test.
-inline bool standsAt(const uchar *a, const uchar *text, unsigned len) {
-  unsigned i = 0;
-  while (i < len && a[i] == text[i]) i++;
-  return i == len;
-}
-
-// The blocks of sixteen bytes are read whole from an aligned address: such a
-// block never crosses a page, so the bytes around the string that it holds
-// are readable.
-struct Blocks {
-  const v16 *p;
-  v16 pat;
-
-  __attribute__((target("sse2"), always_inline)) Blocks(const char *s, uchar c) {
-    p = (const v16 *)((uintptr_t)s & ~(uintptr_t)15);
-    const char ch = (char)c;
-    pat = v16{ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch};
-  }
-  // Bits of the block's bytes that are c, and of those that are NUL.
-  __attribute__((target("sse2"), always_inline)) void masks(unsigned &hit, unsigned &end) const {
-    const v16 v = *p;
-    hit = (unsigned)__builtin_ia32_pmovmskb128(v == pat);
-    end = (unsigned)__builtin_ia32_pmovmskb128(v == v16{});
-  }
-};
 
 __attribute__((target("sse2"))) const char *scanSse2(const char *s, uchar c) {
   Blocks b(s, c);
@@ -98,6 +75,8 @@ __attribute__((target("sse2"))) const char *findSse2(const char *q, const uchar 
 }  // namespace
 
 namespace rx {
+bool wideScans() { return fast(); }
+
 const char *scan(const char *s, unsigned char c) {
   if (fast()) return scanSse2(s, c);
   while (*s && (uchar)*s != c) s++;

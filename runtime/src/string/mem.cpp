@@ -7,10 +7,19 @@ extern "C" {
 
 void *memcpy(void *d, const void *s, size_t n) {
   void *r = d;
-  if (n < 32) {
-    // Short copies by words: the string instructions take long to start.
+  if (n < 256) {
+    // Short copies by words, four at a time: the string instructions take
+    // long to start.
     unsigned char *q = (unsigned char *)d;
     const unsigned char *p = (const unsigned char *)s;
+    for (; n >= 16; n -= 16, p += 16, q += 16) {
+      word a = ((const word *)p)[0], b = ((const word *)p)[1];
+      word c = ((const word *)p)[2], e = ((const word *)p)[3];
+      ((word *)q)[0] = a;
+      ((word *)q)[1] = b;
+      ((word *)q)[2] = c;
+      ((word *)q)[3] = e;
+    }
     for (; n >= 4; n -= 4, p += 4, q += 4) *(word *)q = *(const word *)p;
     for (; n; --n) *q++ = *p++;
     return r;

@@ -1,10 +1,31 @@
 // The basic string functions.
 #include <string.h>
+#include <zeb/misc.h>
 #include "string_int.h"
 
 extern "C" {
 
+}  // extern "C"
+
+namespace {
+typedef char v16 __attribute__((vector_size(16)));
+
+// Sixteen bytes at a time from an aligned address (an aligned block never
+// crosses a page): the bytes before s in the first block are left out.
+__attribute__((target("sse2"))) size_t strlenSse2(const char *s) {
+  const v16 *p = (const v16 *)((unsigned)s & ~15u);
+  unsigned m = (unsigned)__builtin_ia32_pmovmskb128(*p == v16{}) & (~0u << ((unsigned)s & 15));
+  while (!m) m = (unsigned)__builtin_ia32_pmovmskb128(*++p == v16{});
+  return (size_t)((const char *)p + __builtin_ctz(m) - s);
+}
+}  // namespace
+
+extern "C" {
+
 size_t strlen(const char *s) {
+  static int wide = -1;
+  if (__builtin_expect(wide < 0, 0)) wide = m_has_sse2();
+  if (wide) return strlenSse2(s);
   const char *p = s;
   for (; (unsigned)p & 3; ++p)
     if (!*p) return (size_t)(p - s);

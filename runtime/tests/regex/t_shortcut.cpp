@@ -163,6 +163,16 @@ void compare(regex_t *re, const char *pat, int cflags, const char *subj) {
   ++compared;
   if (ca != cb || wa != wb || (ra && rb && strcmp(ra, rb) != 0) || !ra != !rb)
     report("m_regsubst", pat, cflags, subj, 0);
+  free(rb);
+  // the shortcuts with the byte-at-a-time scans
+  rb = nullptr;
+  wb = 0;
+  rx::plainScan(true);
+  cb = m_regsubst(re, "<&>", subj, &rb, 4, &wb);
+  rx::plainScan(false);
+  ++compared;
+  if (ca != cb || wa != wb || (ra && rb && strcmp(ra, rb) != 0) || !ra != !rb)
+    report("m_regsubst (plain scans)", pat, cflags, subj, 0);
   free(ra);
   free(rb);
 }

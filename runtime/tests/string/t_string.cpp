@@ -222,13 +222,14 @@ static void test_swab_wide() {
 }
 
 static void test_words() {
-  // strlen, strchr, memchr and memcpy take four bytes at a time in the middle: every
-  // start alignment, every length up to past a few words, the byte sought
-  // at every place, and nothing written outside the copy.
-  static char buf[80], dst[80];
+  // strlen, strchr, memchr and memcpy take four or sixteen bytes at a time
+  // in the middle: every start alignment within sixteen bytes, every length
+  // up to past a few words and then past the short copies' limit, the byte
+  // sought at every place, and nothing written outside the copy.
+  static char buf[400], dst[400];
   int bad = 0;
-  for (int at = 0; at < 4; ++at)
-    for (int len = 0; len < 40; ++len) {
+  for (int at = 0; at < 16; ++at)
+    for (int len = 0; len < 300; len += len < 40 ? 1 : 7) {
       memset(buf, 'x', sizeof buf);
       char *s = buf + at;
       s[len] = 0;
@@ -250,12 +251,12 @@ static void test_words() {
       bad += dst[at] != '-' || dst[1 + at + len] != '-' || memcmp(dst + 1 + at, s, len) != 0;
       // memmove by up to 8 bytes either way over the same bytes.
       for (int by = -8; by <= 8; ++by) {
-        char ref[80], mv[80];
-        for (int k = 0; k < 80; ++k) ref[k] = mv[k] = (char)k;
+        char ref[400], mv[400];
+        for (int k = 0; k < 400; ++k) ref[k] = mv[k] = (char)k;
         char *from = mv + 20 + at, *to = from + by;
         bad += memmove(to, from, len) != to;
         for (int k = 0; k < len; ++k) ref[20 + at + by + k] = (char)(20 + at + k);
-        bad += memcmp(ref, mv, 80) != 0;
+        bad += memcmp(ref, mv, 400) != 0;
       }
     }
   CHECK_EQ_INT(bad, 0);
