@@ -645,9 +645,42 @@ void finish_partial_split() {
 // NF of the record without splitting it: for a program that names no field,
 // whose fields are never read (the record stays unsplit; a later split
 // gives the same count).
+typedef char v16 __attribute__((vector_size(16)));
+
+__attribute__((target("sse2"), always_inline)) static inline unsigned bytes_equal(v16 v, unsigned char c) {
+  const char ch = (char)c;
+  return (unsigned)__builtin_ia32_pmovmskb128(v == v16{ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch});
+}
+
+// The blank splitter's field count of the n bytes at q, sixteen at a time:
+// the blocks are read whole from aligned addresses (an aligned block never
+// crosses a page), the bytes around the text left out.
+__attribute__((target("sse2"))) static unsigned long count_blank_fields_wide(const unsigned char *q,
+                                                                           size_t n) {
+  const unsigned char *b = (const unsigned char *)((uintptr_t)q & ~(uintptr_t)15), *end = q + n;
+  unsigned long c = 0;
+  unsigned carry = 0;  // whether the byte before the block is a field's
+  for (; b < end; b += 16) {
+    v16 v = *(const v16 *)b;
+    unsigned w = ~(bytes_equal(v, ' ') | bytes_equal(v, '\t') | bytes_equal(v, '\n')) & 0xFFFF;
+    if (b < q) w &= ~0u << (q - b);
+    if (end - b < 16) w &= (1u << (end - b)) - 1;
+    unsigned starts = w & ~((w << 1) | carry);
+    // the starts' count (at most 8 of 16 bits)
+    starts -= (starts >> 1) & 0x5555;
+    starts = (starts & 0x3333) + ((starts >> 2) & 0x3333);
+    starts = (starts + (starts >> 4)) & 0x0F0F;
+    c += (starts + (starts >> 8)) & 0x1F;
+    carry = (w >> 15) & 1;
+  }
+  return c;
+}
+
 static void count_fields() {
   long n = 0;
-  if (splitter == SPLIT_BLANK) {
+  if (splitter == SPLIT_BLANK && m_has_sse2()) {
+    n = (long)count_blank_fields_wide((const unsigned char *)record, record_len);
+  } else if (splitter == SPLIT_BLANK) {
     // a field begins at each byte other than blank, tab or newline after one
     // that is; whole words by count_words while every byte is a blank or
     // above it
@@ -887,12 +920,6 @@ static void plan_skip() {
   skip_nlit = n;
 }
 
-typedef char v16 __attribute__((vector_size(16)));
-
-__attribute__((target("sse2"), always_inline)) static inline unsigned bytes_equal(v16 v, unsigned char c) {
-  const char ch = (char)c;
-  return (unsigned)__builtin_ia32_pmovmskb128(v == v16{ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch});
-}
 
 // How many of the n bytes at p are whole lines that can run no rule; *lines
 // receives their count. p is where a line begins.

@@ -27,13 +27,25 @@ struct Out {
       buf = nb;
       size = ns;
     }
-    // most pieces are a few bytes: words cost less than memcpy's start
+    // Most pieces are a few bytes: a fixed set of word moves for each class
+    // of length (the two halves may overlap) costs less than a loop whose
+    // end the processor cannot foresee, or memcpy's start.
+    typedef unsigned word __attribute__((__may_alias__));
     char *d = buf + used;
-    if (len <= 16) {
-      typedef unsigned word __attribute__((__may_alias__));
-      unsigned i = 0;
-      for (; i + 4 <= len; i += 4) *(word *)(d + i) = *(const word *)(s + i);
-      for (; i < len; i++) d[i] = s[i];
+    auto w = [&](unsigned at) { *(word *)(d + at) = *(const word *)(s + at); };
+    if (len >= 4 && len <= 32) {
+      if (len >= 16) {
+        w(0), w(4), w(8), w(12);
+        w(len - 16), w(len - 12), w(len - 8), w(len - 4);
+      } else if (len >= 8) {
+        w(0), w(4), w(len - 8), w(len - 4);
+      } else {
+        w(0), w(len - 4);
+      }
+    } else if (len < 4) {
+      d[0] = s[0];
+      d[len / 2] = s[len / 2];
+      d[len - 1] = s[len - 1];
     } else {
       memcpy(d, s, len);
     }

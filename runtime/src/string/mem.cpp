@@ -3,33 +3,60 @@
 #include <string.h>
 #include "string_int.h"
 
-extern "C" {
-
-void *memcpy(void *d, const void *s, size_t n) {
+namespace {
+// Forwards with the string instructions: each word is read before its place
+// is written, so a destination below an overlapping source is safe too.
+inline void *repCopy(void *d, const void *s, size_t n) {
   void *r = d;
-  if (n < 256) {
-    // Short copies by words, four at a time: the string instructions take
-    // long to start.
-    unsigned char *q = (unsigned char *)d;
-    const unsigned char *p = (const unsigned char *)s;
-    for (; n >= 16; n -= 16, p += 16, q += 16) {
-      word a = ((const word *)p)[0], b = ((const word *)p)[1];
-      word c = ((const word *)p)[2], e = ((const word *)p)[3];
-      ((word *)q)[0] = a;
-      ((word *)q)[1] = b;
-      ((word *)q)[2] = c;
-      ((word *)q)[3] = e;
-    }
-    for (; n >= 4; n -= 4, p += 4, q += 4) *(word *)q = *(const word *)p;
-    for (; n; --n) *q++ = *p++;
-    return r;
-  }
   size_t words = n >> 2;
   asm volatile("cld\n\trep movsl\n\tmovl %3, %%ecx\n\trep movsb"
                : "+D"(d), "+S"(s), "+c"(words)
                : "r"(n & 3)
                : "memory", "cc");
   return r;
+}
+}  // namespace
+
+extern "C" {
+
+void *memcpy(void *d, const void *s, size_t n) {
+  void *r = d;
+  unsigned char *q = (unsigned char *)d;
+  const unsigned char *p = (const unsigned char *)s;
+  auto w = [&](size_t at) { *(word *)(q + at) = *(const word *)(p + at); };
+  if (n <= 32) {
+    // A fixed set of word moves for each class of length (the two halves
+    // may overlap): no loop whose end the processor cannot foresee.
+    if (n >= 16) {
+      w(0), w(4), w(8), w(12);
+      w(n - 16), w(n - 12), w(n - 8), w(n - 4);
+    } else if (n >= 8) {
+      w(0), w(4), w(n - 8), w(n - 4);
+    } else if (n >= 4) {
+      w(0), w(n - 4);
+    } else if (n) {
+      q[0] = p[0];
+      q[n / 2] = p[n / 2];
+      q[n - 1] = p[n - 1];
+    }
+    return r;
+  }
+  if (n < 256) {
+    // Short copies by words, four at a time (the string instructions take
+    // long to start), the last sixteen bytes moved as one piece.
+    size_t i = 0;
+    for (; i + 16 < n; i += 16) {
+      word a = *(const word *)(p + i), b = *(const word *)(p + i + 4);
+      word c = *(const word *)(p + i + 8), e = *(const word *)(p + i + 12);
+      *(word *)(q + i) = a;
+      *(word *)(q + i + 4) = b;
+      *(word *)(q + i + 8) = c;
+      *(word *)(q + i + 12) = e;
+    }
+    w(n - 16), w(n - 12), w(n - 8), w(n - 4);
+    return r;
+  }
+  return repCopy(d, s, n);
 }
 
 void *memset(void *d, int c, size_t n) {
@@ -47,7 +74,10 @@ void *memset(void *d, int c, size_t n) {
 // Forwards when d < s, backwards when d > s; whole words where it can.
 void *memmove(void *d, const void *s, size_t n) {
   if (d == s || n == 0) return d;
-  if ((unsigned char *)d < (const unsigned char *)s) return memcpy(d, s, n);
+  unsigned char *dd = (unsigned char *)d;
+  const unsigned char *ss = (const unsigned char *)s;
+  if (dd + n <= ss || ss + n <= dd) return memcpy(d, s, n);
+  if (dd < ss) return repCopy(d, s, n);  // forwards over an overlap
   unsigned char *q = (unsigned char *)d + n;
   const unsigned char *p = (const unsigned char *)s + n;
   for (; n & 3; --n) *--q = *--p;

@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
-"""Records that no rule can match: a program whose rules are all bare /re/
-patterns passes over the lines that hold none of their literals without
-reading them one by one. Each program here runs beside its twin, the same
-rules written as `{ if (/re/) ... }`, which reads every record; the two
-must give the same output, errors and status on every input: literals at
-the edges of the sixteen-byte blocks and of the 64 KB buffer, split by a
-newline or a ^Z byte, at the end of a last line without a newline, CR LF
-lines, a NUL byte, a line longer than a record may be, NR assigned by an
-action, RS changed by one, two input files (FNR starts again).
+"""Programs whose work the engine does a faster way, each run beside a twin
+that gives the same results the general way; the two must give the same
+output, errors and status on every input.
 
-  skiprules.py --bin BUILD/bin
+Records that no rule can match: a program whose rules are all bare /re/
+patterns passes over the lines that hold none of their literals without
+reading them one by one; its twin writes the rules as `{ if (/re/) ... }`
+and reads every record. The inputs put literals at the edges of the
+sixteen-byte blocks and of the 64 KB buffer, split by a newline or a ^Z
+byte, at the end of a last line without a newline; CR LF lines, a NUL byte,
+a line longer than a record may be, NR assigned by an action, RS changed by
+one, two input files (FNR starts again).
+
+Field counts: a changed $0 in a program that names no field is only
+counted (sixteen bytes at a time), set against split()'s count of the same
+text, over blanks, tabs and newlines at every alignment.
+
+  twins.py --bin BUILD/bin
 """
 import argparse, os, random, subprocess, sys, tempfile
 
@@ -63,6 +70,12 @@ def inputs(rng):
     files.append(("crlf", crlf.encode()))
     files.append(("zero", b"a\n" * 3000 + b"bb\x00b\n" + b"gamma delta\n"))
     files.append(("long", b"a\n" * 3000 + b"b" * 30000 + b"\ngamma delta\n"))
+    # runs of blanks, tabs (q becomes a tab) and words of every length
+    blanks = []
+    for i in range(3000):
+        line = "".join(rng.choice(["a", "bb", "q", " ", "  ", "xyz", "q q"]) for _ in range(rng.randint(0, 30)))
+        blanks.append(line)
+    files.append(("blanks", ("\n".join(blanks) + "\n").encode()))
     return files
 
 
@@ -78,6 +91,9 @@ PROGRAMS = [
      '{ if (/delta/) { if (NR > 2000) NR = 5; print NR, NF } }'),
     ('/gamma delta/ { RS = "a"; print NR, $0 }',
      '{ if (/gamma delta/) { RS = "a"; print NR, $0 } }'),
+    # $0 changed in a program that names no field: NF is only counted
+    ('{ sub(/^/, substr("    ", 1, NR % 4)); gsub(/q/, "\t"); print SYMTAB["NF"] }',
+     '{ sub(/^/, substr("    ", 1, NR % 4)); gsub(/q/, "\t"); print split($0, a) }'),
 ]
 
 
