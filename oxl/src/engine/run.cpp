@@ -55,6 +55,21 @@ void rs_changed() {
 
 enum { CTRLZ = 0x1A };
 
+// The scans below take sixteen bytes at a time when SSE2 serves.
+static int wide = -1;
+static inline bool wide_scans() {
+  if (__builtin_expect(wide < 0, 0)) wide = m_has_sse2();
+  return wide;
+}
+
+typedef char v16 __attribute__((vector_size(16)));
+
+__attribute__((target("sse2"), always_inline)) static inline unsigned bytes_equal(v16 v, unsigned char c) {
+  const char ch = (char)c;
+  return (unsigned)__builtin_ia32_pmovmskb128(v == v16{ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch});
+}
+
+
 void input_binary(FILE *fp) { m_binmode(fp, 1); }
 
 // The next byte as text mode gives it.
@@ -193,6 +208,21 @@ static size_t scan_line(const unsigned char *src, size_t n, char *dup) {
   }
 }
 
+// The first newline, NUL, CR or ^Z among the n bytes at src (n when none),
+// sixteen at a time.
+__attribute__((target("sse2"))) static size_t scan_line_wide(const unsigned char *src, size_t n) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    v16 v;
+    memcpy(&v, src + i, 16);
+    unsigned m = bytes_equal(v, '\n') | bytes_equal(v, 0) | bytes_equal(v, '\r') | bytes_equal(v, CTRLZ);
+    if (m) return i + __builtin_ctz(m);
+  }
+  for (; i < n; ++i)
+    if (special_byte(src[i], '\n')) return i;
+  return n;
+}
+
 // A line that lies whole in the stream's buffer with no byte to translate is
 // left there: *line points at it and its newline becomes the NUL. Returns 0
 // (nothing consumed) when the line needs the general reader.
@@ -201,7 +231,13 @@ static int line_in_place(FILE *fp, char *dup, char **line, size_t *len) {
   unsigned char *p = fp->ptr;
   size_t k = (size_t)fp->cnt;
   if (k > RECSIZE - 1) k = RECSIZE - 1;
-  size_t c = dup ? scan_line<true>(p, k, dup) : scan_line<false>(p, k, nullptr);
+  size_t c;
+  if (wide_scans()) {
+    c = scan_line_wide(p, k);
+    if (dup) memcpy(dup, p, c);
+  } else {
+    c = dup ? scan_line<true>(p, k, dup) : scan_line<false>(p, k, nullptr);
+  }
   if (c >= k || p[c] != '\n' || c > RECSIZE - 2) return 0;
   p[c] = 0;
   if (dup) dup[c] = 0;
@@ -645,13 +681,6 @@ void finish_partial_split() {
 // NF of the record without splitting it: for a program that names no field,
 // whose fields are never read (the record stays unsplit; a later split
 // gives the same count).
-typedef char v16 __attribute__((vector_size(16)));
-
-__attribute__((target("sse2"), always_inline)) static inline unsigned bytes_equal(v16 v, unsigned char c) {
-  const char ch = (char)c;
-  return (unsigned)__builtin_ia32_pmovmskb128(v == v16{ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch});
-}
-
 // The blank splitter's field count of the n bytes at q, sixteen at a time:
 // the blocks are read whole from aligned addresses (an aligned block never
 // crosses a page), the bytes around the text left out.
@@ -678,7 +707,7 @@ __attribute__((target("sse2"))) static unsigned long count_blank_fields_wide(con
 
 static void count_fields() {
   long n = 0;
-  if (splitter == SPLIT_BLANK && m_has_sse2()) {
+  if (splitter == SPLIT_BLANK && wide_scans()) {
     n = (long)count_blank_fields_wide((const unsigned char *)record, record_len);
   } else if (splitter == SPLIT_BLANK) {
     // a field begins at each byte other than blank, tab or newline after one
@@ -896,7 +925,7 @@ static int skip_nlit;  // 0: every record is read
 
 static void plan_skip() {
   skip_nlit = 0;
-  if (!m_has_sse2()) return;
+  if (!wide_scans()) return;
   int n = 0;
   for (Cell *list = program_list; list;) {
     Cell *item = list;

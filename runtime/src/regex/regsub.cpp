@@ -111,6 +111,45 @@ __attribute__((target("sse2"))) bool literalPass(const rx::Literal &lit, const c
   }
 }
 
+// Every place of one byte c replaced by one byte r: sixteen bytes at a time,
+// each block's c bytes blended with r and stored whole while the buffer has
+// room for a whole block (the rest, and the block with the terminator, go
+// through put, whose rule on room decides).
+__attribute__((target("sse2"))) bool bytePass(unsigned char c, unsigned char r, const char *string,
+                                              Out &o, int &done) {
+  typedef char v16 __attribute__((vector_size(16)));
+  const char cc = (char)c, rr = (char)r;
+  const v16 vc = {cc, cc, cc, cc, cc, cc, cc, cc, cc, cc, cc, cc, cc, cc, cc, cc};
+  const v16 vr = {rr, rr, rr, rr, rr, rr, rr, rr, rr, rr, rr, rr, rr, rr, rr, rr};
+  // aligned blocks never cross a page: the first one's bytes before the
+  // string are left out
+  const char *b = (const char *)((uintptr_t)string & ~(uintptr_t)15);
+  unsigned from = (unsigned)(string - b);
+  for (;; b += 16, from = 0) {
+    const v16 v = *(const v16 *)b;
+    const v16 eq = v == vc;
+    const v16 out = (v & ~eq) | (vr & eq);
+    unsigned nul = (unsigned)__builtin_ia32_pmovmskb128(v == v16{}) >> from << from;
+    unsigned hits = (unsigned)__builtin_ia32_pmovmskb128(eq);
+    unsigned k = nul ? (unsigned)__builtin_ctz(nul) : 16;
+    if (from || nul || o.used + 16 + 1 >= o.size) {
+      char piece[16];
+      __builtin_memcpy(piece, &out, 16);
+      if (!o.put(piece + from, k - from)) return false;
+    } else {
+      __builtin_ia32_storedqu(o.buf + o.used, out);
+      o.used += 16;
+    }
+    // the replaced bytes from..k-1, counted
+    hits = (hits & ((1u << k) - 1)) >> from;
+    hits -= (hits >> 1) & 0x5555;
+    hits = (hits & 0x3333) + ((hits >> 2) & 0x3333);
+    hits = (hits + (hits >> 4)) & 0x0F0F;
+    done += (int)((hits + (hits >> 8)) & 0x1F);
+    if (nul) return true;
+  }
+}
+
 int substLiteral(const rx::Literal &lit, const char *repl, const char *string, Out &o, int *which) {
   regmatch_t m[10];
   m[0].rm_sp = (const char *)lit.text;
@@ -121,7 +160,9 @@ int substLiteral(const rx::Literal &lit, const char *repl, const char *string, O
   if (!expand(r, repl, m)) return -1;  // a long replacement: the general way
   int want = *which, seen = 0, done = 0;
   *which = 0;
-  if (rx::wideScans()) {
+  if (rx::wideScans() && want == 0 && lit.len == 1 && r.used == 1) {
+    if (!bytePass(lit.text[0], (unsigned char)fixed[0], string, o, done)) return REG_ESPACE;
+  } else if (rx::wideScans()) {
     if (!literalPass(lit, fixed, r.used, string, o, want, seen, done)) return REG_ESPACE;
   } else {
     const char *s = string;

@@ -146,11 +146,73 @@ void limits() {
   free(res);
   regfree(&re);
 }
+// The replacement of a literal alone, set against a plain reference: one
+// byte by one byte (the sixteen-byte blend), by nothing or by two bytes, and
+// a two-byte literal, over subjects of every start alignment and lengths
+// past a few blocks, through the growing buffer and through fixed buffers
+// just large enough and one byte short.
+void literals() {
+  struct Lit {
+    const char *pat, *repl;
+  } const lits[] = {{"a", "A"}, {"a", ""}, {"a", "<>"}, {"ab", "X"}, {"b", "a"}};
+  static char area[200], want[400], got[400];
+  unsigned long seed = 7;
+  int bad = 0;
+  for (const Lit &l : lits) {
+    regex_t re;
+    if (regcomp(&re, l.pat, 0) != 0) {
+      bad++;
+      continue;
+    }
+    size_t pl = strlen(l.pat), rl = strlen(l.repl);
+    for (int at = 0; at < 16; at++)
+      for (int len = 0; len < 80; len++) {
+        char *subj = area + at;
+        for (int i = 0; i < len; i++) {
+          seed = seed * 1103515245 + 12345;
+          subj[i] = "aabxb"[(seed >> 16) % 5];
+        }
+        subj[len] = 0;
+        size_t n = 0;
+        int count = 0;
+        for (const char *q = subj; *q;) {
+          if (strncmp(q, l.pat, pl) == 0) {
+            memcpy(want + n, l.repl, rl);
+            n += rl;
+            q += pl;
+            count++;
+          } else {
+            want[n++] = *q++;
+          }
+        }
+        want[n] = 0;
+        char *res = nullptr;
+        int which = 0;
+        int r = m_regsubst(&re, l.repl, subj, &res, 1, &which);
+        bad += r != (count ? 0 : REG_NOMATCH) || which != count || !res || strcmp(res, want) != 0;
+        free(res);
+        // an empty result copies nothing: one byte holds it
+        for (size_t size = n ? n + 1 : n + 2; size <= n + 2; size++) {
+          memset(got, '#', sizeof got);
+          which = 0;
+          r = m_regsub(&re, l.repl, subj, got, (int)size, &which);
+          if (size == n + 2)
+            bad += r != (count ? 0 : REG_NOMATCH) || which != count || strcmp(got, want) != 0;
+          else
+            bad += r != REG_ESPACE;
+          bad += got[size] != '#';  // nothing written past the buffer
+        }
+      }
+    regfree(&re);
+  }
+  CHECK_EQ_INT(bad, 0);
+}
 }  // namespace
 
 int main() {
   growing();
   fixed();
   limits();
+  literals();
   return CHECK_DONE();
 }
