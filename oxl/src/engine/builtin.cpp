@@ -755,7 +755,7 @@ static Cell *substitute(Cell *args, Cell *node, int global) {
   Cell *rv = arg_value(v[1]);
   // the target's evaluation may change the replacement's value
   char *rs = cell_string(rv);
-  size_t rl = strlen(rs);
+  size_t rl = cell_strlen(rv, rs);
   char replbuf[256];
   char *repl = rl < sizeof replbuf ? replbuf : (char *)xalloc(rl + 1);
   memcpy(repl, rs, rl + 1);
@@ -766,12 +766,14 @@ static Cell *substitute(Cell *args, Cell *node, int global) {
   // the target is evaluated once (its subscript or field number may have
   // side effects); its text is read in place, nothing runs meanwhile
   Place place = place_of(target);
-  Cell *cur = place_value(place);
-  if (cur->kind == ARRAY) fatal("3930##array \"%S\" cannot be used as a scalar", cur->name);
+  // $0 is read where it stands
+  bool whole = !place.var && place.field == 0;
+  Cell *cur = whole ? nullptr : place_value(place);
+  if (cur && cur->kind == ARRAY) fatal("3930##array \"%S\" cannot be used as a scalar", cur->name);
   // A result up to a record's size is made in a buffer of our own (the value
   // is copied where it goes); only a longer one takes the growing heap buffer.
   static char fixed[RECSIZE + 2];
-  const char *text = cell_string(cur);
+  const char *text = whole ? record : cell_string(cur);
   int which = global ? 0 : 1;
   int rc = m_regsub(re, repl, text, fixed, sizeof fixed, &which);
   Cell *nv = nullptr;
@@ -784,14 +786,14 @@ static Cell *substitute(Cell *args, Cell *node, int global) {
       nomem();
     }
     nv = new_string_const(result, FTAKE, rc == 0 || rc == 1 ? strlen(result) : 0);
-  } else if (place.var || place.field != 0) {
+  } else if (!whole) {
     nv = new_string_const(fixed, 0, strlen(fixed));
   }
   if (repl != replbuf) free(repl);
   if (rc != 0 && rc != 1) fatal("69##regular expression error");
   // The field's value read above is not used again: it need not be kept
   // (copied) when the record changes.
-  if (cur->flags & FBUFREF) {
+  if (cur && (cur->flags & FBUFREF)) {
     cur->str = uninit_text;
     cur->len = 0;
     cur->flags = FSTR;
