@@ -111,42 +111,55 @@ __attribute__((target("sse2"))) bool literalPass(const rx::Literal &lit, const c
   }
 }
 
-// Every place of one byte c replaced by one byte r: sixteen bytes at a time,
-// each block's c bytes blended with r and stored whole while the buffer has
-// room for a whole block (the rest, and the block with the terminator, go
-// through put, whose rule on room decides).
+// Every place of one byte c replaced by one byte r: sixteen bytes at a time
+// from the string's start, each block's c bytes blended with r and stored
+// whole while the buffer has room for a whole block (the block's bytes past
+// the terminator are stored too but not counted as used); else the block's
+// bytes go through put, whose rule on room decides. A block that would
+// cross into the next page goes a byte at a time to the page's end.
 __attribute__((target("sse2"))) bool bytePass(unsigned char c, unsigned char r, const char *string,
                                               Out &o, int &done) {
   typedef char v16 __attribute__((vector_size(16)));
   const char cc = (char)c, rr = (char)r;
   const v16 vc = {cc, cc, cc, cc, cc, cc, cc, cc, cc, cc, cc, cc, cc, cc, cc, cc};
   const v16 vr = {rr, rr, rr, rr, rr, rr, rr, rr, rr, rr, rr, rr, rr, rr, rr, rr};
-  // aligned blocks never cross a page: the first one's bytes before the
-  // string are left out
-  const char *b = (const char *)((uintptr_t)string & ~(uintptr_t)15);
-  unsigned from = (unsigned)(string - b);
-  for (;; b += 16, from = 0) {
-    const v16 v = *(const v16 *)b;
+  const char *s = string;
+  for (;;) {
+    if (((uintptr_t)s & 4095) > 4096 - 16) {
+      const char *page = (const char *)(((uintptr_t)s | 4095) + 1);
+      for (; s < page; s++) {
+        char ch = *s;
+        if (!ch) return true;
+        if ((unsigned char)ch == c) {
+          done++;
+          ch = rr;
+        }
+        if (!o.put(&ch, 1)) return false;
+      }
+      continue;
+    }
+    v16 v;
+    __builtin_memcpy(&v, s, 16);
     const v16 eq = v == vc;
     const v16 out = (v & ~eq) | (vr & eq);
-    unsigned nul = (unsigned)__builtin_ia32_pmovmskb128(v == v16{}) >> from << from;
-    unsigned hits = (unsigned)__builtin_ia32_pmovmskb128(eq);
+    unsigned nul = (unsigned)__builtin_ia32_pmovmskb128(v == v16{});
     unsigned k = nul ? (unsigned)__builtin_ctz(nul) : 16;
-    if (from || nul || o.used + 16 + 1 >= o.size) {
+    if (o.used + 16 + 1 < o.size) {
+      __builtin_ia32_storedqu(o.buf + o.used, out);
+      o.used += k;
+    } else {
       char piece[16];
       __builtin_memcpy(piece, &out, 16);
-      if (!o.put(piece + from, k - from)) return false;
-    } else {
-      __builtin_ia32_storedqu(o.buf + o.used, out);
-      o.used += 16;
+      if (!o.put(piece, k)) return false;
     }
-    // the replaced bytes from..k-1, counted
-    hits = (hits & ((1u << k) - 1)) >> from;
+    // the replaced bytes before the terminator, counted
+    unsigned hits = (unsigned)__builtin_ia32_pmovmskb128(eq) & ((1u << k) - 1);
     hits -= (hits >> 1) & 0x5555;
     hits = (hits & 0x3333) + ((hits >> 2) & 0x3333);
     hits = (hits + (hits >> 4)) & 0x0F0F;
     done += (int)((hits + (hits >> 8)) & 0x1F);
     if (nul) return true;
+    s += 16;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <zeb/regex.h>
+#include <zeb/win32.h>
 #include "check.h"
 
 namespace {
@@ -203,6 +204,28 @@ void literals() {
           bad += got[size] != '#';  // nothing written past the buffer
         }
       }
+    regfree(&re);
+  }
+  CHECK_EQ_INT(bad, 0);
+
+  // subjects that end at the last byte before a page no one may read: the
+  // sixteen-byte steps must not reach into it
+  char *pages = (char *)VirtualAlloc(nullptr, 8192, MEM_RESERVE, PAGE_NOACCESS);
+  CHECK(pages && VirtualAlloc(pages, 4096, MEM_COMMIT, PAGE_READWRITE));
+  if (!pages) return;
+  for (const Lit &l : lits) {
+    regex_t re;
+    if (regcomp(&re, l.pat, 0) != 0) continue;
+    for (int len = 0; len < 40; len++) {
+      char *subj = pages + 4096 - 1 - len;
+      memset(subj, 'a', len);
+      subj[len] = 0;
+      char *res = nullptr;
+      int which = 0;
+      m_regsubst(&re, l.repl, subj, &res, 1, &which);
+      bad += which != (int)(len / strlen(l.pat)) * (l.pat[0] == 'a' && !l.pat[1]);
+      free(res);
+    }
     regfree(&re);
   }
   CHECK_EQ_INT(bad, 0);
