@@ -204,6 +204,9 @@ extern int lex_begin_depth;   // inside a BEGIN action
 extern int lex_call_in_begin;
 extern int lex_eager_split;
 extern int lex_environ_used;
+// The program names SYMTAB, through which it can read NF without naming it
+// (oxl's lexer; the bound-program loader finds it among the names).
+extern int lex_symtab_used;
 extern int lex_fields_used;  // the program names a field ($)
 extern int lex_last_token;
 extern unsigned lex_line;

@@ -17,6 +17,7 @@ int lex_begin_depth;
 int lex_call_in_begin;
 int lex_eager_split;
 int lex_environ_used;
+int lex_symtab_used;
 int lex_fields_used;
 int lex_last_token;
 unsigned lex_line;
@@ -439,6 +440,7 @@ static int lex_word(int c, int *nameparen) {
       }
       if (s == v_NF || (s == v_FS && (!lex_begin_depth || lex_call_in_begin))) lex_eager_split = 1;
       if (s == v_ENVIRON) lex_environ_used = 1;
+      if (s == v_SYMTAB) lex_symtab_used = 1;
       return NAME;
     case PARAM: return NAME;
     case GETLINE:

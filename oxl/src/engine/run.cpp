@@ -764,9 +764,10 @@ void set_record(const char *text, size_t len) {
   record[len] = 0;
   record_len = len;
   fields_unsplit();
-  // a program that names no field sees only NF of the new record
+  // a program that names no field sees only NF of the new record, and one
+  // that names neither NF nor SYMTAB does not see even that
   if (lex_fields_used) split_record();
-  else count_fields();
+  else if (lex_eager_split || lex_symtab_used) count_fields();
 }
 
 void set_field(long n, Cell *value) {

@@ -457,6 +457,8 @@ void load_program(int argc, char **argv) {
   build_argv(argc, argv, 1);
   for (unsigned i = 0; i < nlits; ++i)
     if (!lits[i].cell) make_cell(r, where[i], lits[i]);
+  for (unsigned i = 0; i < nlits; ++i)
+    if (lits[i].cell == v_SYMTAB) lex_symtab_used = 1;
   free(where);
 
   // function bodies, then the main tree
