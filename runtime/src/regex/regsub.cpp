@@ -164,6 +164,13 @@ __attribute__((target("sse2"))) bool bytePass(unsigned char c, unsigned char r, 
 }
 
 int substLiteral(const rx::Literal &lit, const char *repl, const char *string, Out &o, int *which) {
+  if (*which == 0 && lit.len == 1 && repl[0] && !repl[1] && repl[0] != '&' && rx::wideScans()) {
+    // one byte for every place of another (a lone backslash stands for itself)
+    int done = 0;
+    if (!bytePass(lit.text[0], (unsigned char)repl[0], string, o, done)) return REG_ESPACE;
+    *which = done;
+    return done ? 0 : REG_NOMATCH;
+  }
   regmatch_t m[10];
   m[0].rm_sp = (const char *)lit.text;
   m[0].rm_ep = m[0].rm_sp + lit.len;
@@ -174,6 +181,7 @@ int substLiteral(const rx::Literal &lit, const char *repl, const char *string, O
   int want = *which, seen = 0, done = 0;
   *which = 0;
   if (rx::wideScans() && want == 0 && lit.len == 1 && r.used == 1) {
+    // "\\c" and "&" (the literal itself) come to one byte too
     if (!bytePass(lit.text[0], (unsigned char)fixed[0], string, o, done)) return REG_ESPACE;
   } else if (rx::wideScans()) {
     if (!literalPass(lit, fixed, r.used, string, o, want, seen, done)) return REG_ESPACE;
