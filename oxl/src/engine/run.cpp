@@ -916,6 +916,18 @@ FILE *next_input_file() {
 // runs no rule is seen. A line with a NUL or ^Z byte (which the readers
 // reject or drop) or longer than the in-place reader takes stops the pass,
 // as does a literal that may go past the buffer's end: the readers take it.
+// The program's items one by one: the next item of the list, which moves on.
+static Cell *next_item(Cell *&list) {
+  Cell *item = list;
+  if (list->kind == LIST && (list->flags & FNONTOK)) {
+    item = list->left;
+    list = list->right;
+  } else {
+    list = nullptr;
+  }
+  return item;
+}
+
 struct SkipLit {
   const unsigned char *text;
   unsigned len, key;
@@ -929,13 +941,7 @@ static void plan_skip() {
   if (!wide_scans()) return;
   int n = 0;
   for (Cell *list = program_list; list;) {
-    Cell *item = list;
-    if (list->kind == LIST && (list->flags & FNONTOK)) {
-      item = list->left;
-      list = list->right;
-    } else {
-      list = nullptr;
-    }
+    Cell *item = next_item(list);
     if (!item || item->kind != PACT) return;
     Cell *pat = item->left;
     if (!pat) return;
@@ -1112,13 +1118,7 @@ static void run_pattern_actions(Cell *list) {
     fieldbuf_holds_record = 0;
   }
   while (list) {
-    Cell *item = list;
-    if (list->kind == LIST && (list->flags & FNONTOK)) {
-      item = list->left;
-      list = list->right;
-    } else {
-      list = nullptr;
-    }
+    Cell *item = next_item(list);
     if (!item || item->kind != PACT) internal_tree_error("PACT");
     Cell *pat = item->left;
     int run = 0;
