@@ -69,6 +69,14 @@ __attribute__((target("sse2"), always_inline)) static inline unsigned bytes_equa
   return (unsigned)__builtin_ia32_pmovmskb128(v == v16{ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch});
 }
 
+// The number of bits set in a block's 16-bit mask (no call into libgcc).
+static inline unsigned bits16(unsigned m) {
+  m -= (m >> 1) & 0x5555;
+  m = (m & 0x3333) + ((m >> 2) & 0x3333);
+  m = (m + (m >> 4)) & 0x0F0F;
+  return (m + (m >> 8)) & 0x1F;
+}
+
 
 void input_binary(FILE *fp) { m_binmode(fp, 1); }
 
@@ -694,12 +702,7 @@ __attribute__((target("sse2"))) static unsigned long count_blank_fields_wide(con
     unsigned w = ~(bytes_equal(v, ' ') | bytes_equal(v, '\t') | bytes_equal(v, '\n')) & 0xFFFF;
     if (b < q) w &= ~0u << (q - b);
     if (end - b < 16) w &= (1u << (end - b)) - 1;
-    unsigned starts = w & ~((w << 1) | carry);
-    // the starts' count (at most 8 of 16 bits)
-    starts -= (starts >> 1) & 0x5555;
-    starts = (starts & 0x3333) + ((starts >> 2) & 0x3333);
-    starts = (starts + (starts >> 4)) & 0x0F0F;
-    c += (starts + (starts >> 8)) & 0x1F;
+    c += bits16(w & ~((w << 1) | carry));
     carry = (w >> 15) & 1;
   }
   return c;
@@ -931,6 +934,7 @@ static Cell *next_item(Cell *&list) {
 struct SkipLit {
   const unsigned char *text;
   unsigned len, key;
+  int off2;  // a second byte of the literal, where it stands from the key's
 };
 enum { SKIP_LITS = 4 };
 static SkipLit skip_lit[SKIP_LITS];
@@ -951,7 +955,9 @@ static void plan_skip() {
     unsigned len, key;
     const char *lit = m_regmust(pat->re, &len, &key);
     if (!lit) return;
-    skip_lit[n++] = SkipLit{(const unsigned char *)lit, len, key};
+    // the byte at the other end from the least common one
+    int second = key + 1 == len ? 0 : (int)len - 1;
+    skip_lit[n++] = SkipLit{(const unsigned char *)lit, len, key, second - (int)key};
   }
   skip_nlit = n;
 }
@@ -974,6 +980,13 @@ __attribute__((target("sse2"))) static size_t skippable(const unsigned char *p, 
     for (int j = 0; j < skip_nlit; ++j) {
       const SkipLit &l = skip_lit[j];
       unsigned m = bytes_equal(v, l.text[l.key]) & ((1u << stop) - 1);
+      // the places whose second byte is not the literal's are none
+      long at = (long)i + l.off2;
+      if (m && l.len > 1 && at >= 0 && (size_t)at + 16 <= n) {
+        v16 w;
+        memcpy(&w, p + at, 16);
+        m &= bytes_equal(w, l.text[l.key + l.off2]);
+      }
       for (; m; m &= m - 1) {
         unsigned b = __builtin_ctz(m);
         if (i + b < l.key) continue;  // it would begin before this line
@@ -987,7 +1000,7 @@ __attribute__((target("sse2"))) static size_t skippable(const unsigned char *p, 
     }
     if (stop < 16) nl &= (1u << stop) - 1;
     if (nl) {
-      count += (unsigned)__builtin_popcount(nl);
+      count += bits16(nl);
       last = i + 32 - __builtin_clz(nl);
     }
     if (stop < 16) break;
