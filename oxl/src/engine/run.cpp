@@ -69,6 +69,13 @@ __attribute__((target("sse2"), always_inline)) static inline unsigned bytes_equa
   return (unsigned)__builtin_ia32_pmovmskb128(v == v16{ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch, ch});
 }
 
+// The sum of a block's sixteen bytes.
+__attribute__((target("sse2"), always_inline)) static inline unsigned byte_sum(v16 v) {
+  typedef unsigned v4su __attribute__((vector_size(16)));
+  v4su sums = (v4su)__builtin_ia32_psadbw128(v, v16{});
+  return sums[0] + sums[2];
+}
+
 // The number of bits set in a block's 16-bit mask (no call into libgcc).
 static inline unsigned bits16(unsigned m) {
   m -= (m >> 1) & 0x5555;
@@ -964,51 +971,81 @@ static void plan_skip() {
 
 
 // How many of the n bytes at p are whole lines that can run no rule; *lines
-// receives their count. p is where a line begins.
+// receives their count. p is where a line begins. A block with no NUL, ^Z
+// or possible literal costs no branch the processor cannot foresee: its
+// newlines are counted in per-byte counters summed every 255 blocks, and
+// the end of its last line is kept with a conditional move.
 __attribute__((target("sse2"))) static size_t skippable(const unsigned char *p, size_t n,
                                                        unsigned long *lines) {
   size_t last = 0;  // where the line after the last newline seen begins
   unsigned long count = 0;
-  for (size_t i = 0; i + 16 <= n; i += 16) {
+  v16 counts = {};
+  unsigned blocks = 0;  // blocks in counts
+  const char nlc = '\n';
+  const v16 vnl = {nlc, nlc, nlc, nlc, nlc, nlc, nlc, nlc, nlc, nlc, nlc, nlc, nlc, nlc, nlc, nlc};
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
     v16 v;
     memcpy(&v, p + i, 16);
-    unsigned nl = bytes_equal(v, '\n');
+    const v16 enl = v == vnl;
+    unsigned nl = (unsigned)__builtin_ia32_pmovmskb128(enl);
     // a line as long as the in-place reader refuses goes to the readers
-    if (nl && i + __builtin_ctz(nl) - last > RECSIZE - 2) break;
-    unsigned stop = 16;  // the block's first byte whose line ends the pass
-    if (unsigned bad = bytes_equal(v, 0) | bytes_equal(v, CTRLZ)) stop = __builtin_ctz(bad);
+    // (a block without a newline counts as if one ended it)
+    if (i + __builtin_ctz(nl | 0x10000) - last > RECSIZE - 2) break;
+    unsigned bad = bytes_equal(v, 0) | bytes_equal(v, CTRLZ);
+    unsigned maybe = bad;
     for (int j = 0; j < skip_nlit; ++j) {
       const SkipLit &l = skip_lit[j];
-      unsigned m = bytes_equal(v, l.text[l.key]) & ((1u << stop) - 1);
+      const char k = (char)l.text[l.key];
+      v16 e = v == v16{k, k, k, k, k, k, k, k, k, k, k, k, k, k, k, k};
       // the places whose second byte is not the literal's are none
       long at = (long)i + l.off2;
-      if (m && l.len > 1 && at >= 0 && (size_t)at + 16 <= n) {
+      if (l.len > 1 && at >= 0 && (size_t)at + 16 <= n) {
         v16 w;
         memcpy(&w, p + at, 16);
-        m &= bytes_equal(w, l.text[l.key + l.off2]);
+        const char k2 = (char)l.text[l.key + l.off2];
+        e &= w == v16{k2, k2, k2, k2, k2, k2, k2, k2, k2, k2, k2, k2, k2, k2, k2, k2};
       }
-      for (; m; m &= m - 1) {
-        unsigned b = __builtin_ctz(m);
-        if (i + b < l.key) continue;  // it would begin before this line
-        size_t a = i + b - l.key;
-        // a literal standing whole holds no newline: it lies in b's line
-        if (a + l.len > n || memcmp(p + a, l.text, l.len) == 0) {
-          stop = b;
-          break;
+      maybe |= (unsigned)__builtin_ia32_pmovmskb128(e);
+    }
+    if (__builtin_expect(maybe != 0, 0)) {
+      // the block's first byte whose line ends the pass, if any
+      unsigned stop = bad ? __builtin_ctz(bad) : 16;
+      for (int j = 0; j < skip_nlit; ++j) {
+        const SkipLit &l = skip_lit[j];
+        unsigned m = bytes_equal(v, l.text[l.key]) & ((1u << stop) - 1);
+        for (; m; m &= m - 1) {
+          unsigned b = __builtin_ctz(m);
+          if (i + b < l.key) continue;  // it would begin before this line
+          size_t a = i + b - l.key;
+          // a literal standing whole holds no newline: it lies in b's line
+          if (a + l.len > n || memcmp(p + a, l.text, l.len) == 0) {
+            stop = b;
+            break;
+          }
         }
       }
+      if (stop < 16) {
+        nl &= (1u << stop) - 1;
+        if (nl) {
+          count += bits16(nl);
+          last = i + 32 - __builtin_clz(nl);
+        }
+        break;
+      }
     }
-    if (stop < 16) nl &= (1u << stop) - 1;
-    if (nl) {
-      count += bits16(nl);
-      last = i + 32 - __builtin_clz(nl);
+    last = nl ? i + 32 - __builtin_clz(nl) : last;
+    counts -= enl;  // each newline's byte is -1
+    if (++blocks == 255) {
+      count += byte_sum(counts);
+      counts = v16{};
+      blocks = 0;
     }
-    if (stop < 16) break;
   }
+  count += byte_sum(counts);
   *lines = count;
   return last;
 }
-
 
 static void count_up_by(Cell *var, Cell *node, unsigned long n) {
   if ((var->flags & (FINT | FSTR | FREAL)) == FINT && var->ival >= 0 &&
