@@ -10,7 +10,8 @@ and reads every record. The inputs put literals at the edges of the
 sixteen-byte blocks and of the 64 KB buffer, split by a newline or a ^Z
 byte, at the end of a last line without a newline; CR LF lines, a NUL byte,
 a line longer than a record may be, NR assigned by an action, RS changed by
-one, two input files (FNR starts again).
+one, getline and nextfile in an action, two input files (FNR starts
+again).
 
 Field counts: a changed $0 in a program that names no field is only
 counted (sixteen bytes at a time), set against split()'s count of the same
@@ -91,6 +92,8 @@ PROGRAMS = [
      '{ if (/delta/) { if (NR > 2000) NR = 5; print NR, NF } }'),
     ('/gamma delta/ { RS = "a"; print NR, $0 }',
      '{ if (/gamma delta/) { RS = "a"; print NR, $0 } }'),
+    ('/omega/ { getline; print NR, FNR, $0 } /xyz/ { nextfile } END { print NR, FNR }',
+     '{ if (/omega/) { getline; print NR, FNR, $0 }; if (/xyz/) nextfile } END { print NR, FNR }'),
     # $0 changed in a program that names no field: NF is only counted
     ('{ sub(/^/, substr("    ", 1, NR % 4)); gsub(/q/, "\t"); print SYMTAB["NF"] }',
      '{ sub(/^/, substr("    ", 1, NR % 4)); gsub(/q/, "\t"); print split($0, a) }'),
