@@ -15,7 +15,9 @@ again).
 
 Field counts: a changed $0 in a program that names no field is only
 counted (sixteen bytes at a time), set against split()'s count of the same
-text, over blanks, tabs and newlines at every alignment.
+text, over blanks, tabs and newlines at every alignment. Fields split at a
+one-character FS a block at a time, set against the same separator as an
+expression ("[,]"): empty and long fields, separators first and last.
 
   twins.py --bin BUILD/bin
 """
@@ -77,6 +79,12 @@ def inputs(rng):
         line = "".join(rng.choice(["a", "bb", "q", " ", "  ", "xyz", "q q"]) for _ in range(rng.randint(0, 30)))
         blanks.append(line)
     files.append(("blanks", ("\n".join(blanks) + "\n").encode()))
+    # commas: empty fields, long ones, leading and trailing separators
+    commas = []
+    for i in range(3000):
+        line = "".join(rng.choice([",", ",,", "a", "bcd", "x" * 20, "q q"]) for _ in range(rng.randint(0, 25)))
+        commas.append(line)
+    files.append(("commas", ("\n".join(commas) + "\n").encode()))
     return files
 
 
@@ -94,6 +102,10 @@ PROGRAMS = [
      '{ if (/gamma delta/) { RS = "a"; print NR, $0 } }'),
     ('/omega/ { getline; print NR, FNR, $0 } /xyz/ { nextfile } END { print NR, FNR }',
      '{ if (/omega/) { getline; print NR, FNR, $0 }; if (/xyz/) nextfile } END { print NR, FNR }'),
+    # one-character separators a block at a time, against the same one as an
+    # expression
+    ('BEGIN { FS = "," } { printf "%d:", NF; for (i = 1; i <= NF; i++) printf "%s|", $i; print $3 }',
+     'BEGIN { FS = "[,]" } { printf "%d:", NF; for (i = 1; i <= NF; i++) printf "%s|", $i; print $3 }'),
     # $0 changed in a program that names no field: NF is only counted
     ('{ sub(/^/, substr("    ", 1, NR % 4)); gsub(/q/, "\t"); print SYMTAB["NF"] }',
      '{ sub(/^/, substr("    ", 1, NR % 4)); gsub(/q/, "\t"); print split($0, a) }'),

@@ -576,6 +576,37 @@ struct FieldCursor {
   }
 
   // Runs f(field, length) on each field while it returns true.
+  // The one-character splitter's fields while sixteen bytes are left: the
+  // separators of a block are found at once and handed out one by one; the
+  // rest (and a field longer than a block) the plain way.
+  template <class F>
+  __attribute__((target("sse2"))) void each_char_wide(F &f) {
+    const char *s = nullptr;
+    size_t k = 0;
+    while (!done) {
+      if (end - p < 16) {
+        while (next_by<SPLIT_CHAR>(&s, &k))
+          if (!f(s, k)) return;
+        return;
+      }
+      v16 v;
+      memcpy(&v, p, 16);
+      unsigned m = bytes_equal(v, (unsigned char)ch);
+      if (!m) {
+        if (!next_by<SPLIT_CHAR>(&s, &k) || !f(s, k)) return;
+        continue;
+      }
+      const char *base = p;
+      for (; m; m &= m - 1) {
+        const char *q = base + __builtin_ctz(m);
+        s = p;
+        k = (size_t)(q - p);
+        p = q + 1;
+        if (!f(s, k)) return;
+      }
+    }
+  }
+
   template <class F>
   void each(F f) {
     const char *s;
@@ -586,6 +617,10 @@ struct FieldCursor {
           if (!f(s, k)) return;
         break;
       case SPLIT_CHAR:
+        if (ch >= 0 && wide_scans()) {
+          each_char_wide(f);
+          break;
+        }
         while (next_by<SPLIT_CHAR>(&s, &k))
           if (!f(s, k)) return;
         break;
