@@ -86,6 +86,15 @@ class Duo:
         t = ' title="%s"' % title if title else ""
         self.d.step("find %s parent=$%s class=ZEB_DIFFKID%s timeout=%d" % (bind, frame, t, timeout))
 
+    def compare(self, name1, name2, frame="f"):
+        """File/Compare with two names typed into its dialog and OK."""
+        self.d.step("command $%s 1100" % frame)
+        self.d.step('box cmp title="Compare Files"')
+        self.d.step("settext $cmp.201 %s" % name1)
+        self.d.step("settext $cmp.202 %s" % name2)
+        self.d.step("press $cmp OK")
+        self.d.step("gone $cmp")
+
     def step(self, text, **kw):
         return self.d.step(text, **kw)
 

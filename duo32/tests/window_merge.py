@@ -48,12 +48,7 @@ edit = [l for l in d.step("menu $f") if l.strip().startswith("1119")]
 t.check(len(edit) == 1, "activating again adds them no more")
 # Another comparison window, not merging: its activation takes the items
 # away; the merging window's brings them back, once; closing it ends them.
-d.step("command $f 1100")
-d.step('box cmp title="Compare Files"')
-d.step("settext $cmp.201 a.txt")
-d.step("settext $cmp.202 b.txt")
-d.step("press $cmp OK")
-d.step("gone $cmp")
+t.compare("a.txt", "b.txt")
 d.step("sync $f")
 d.step("find c2 parent=$f class=ZEB_DIFFKID title=\"a.txt : b.txt\" id=65281")
 merge_items = lambda: [l for l in d.step("menu $f") if l.strip().split(" ")[0] in ("1119", "1075")]

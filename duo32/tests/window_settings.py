@@ -93,12 +93,7 @@ t.check(not d.value("menu $f 1108").startswith("enabled checked"), "Line Numbers
 d.step("command $f 1111")
 # A second window set to File 2; activating the first again copies its
 # settings (Both) back into the frame, which writes them at close.
-d.step("command $f 1100")
-d.step('box cmp title="Compare Files"')
-d.step("settext $cmp.201 a.txt")
-d.step("settext $cmp.202 b.txt")
-d.step("press $cmp OK")
-d.step("gone $cmp")
+t.compare("a.txt", "b.txt")
 d.step('find c2 parent=$f class=ZEB_DIFFKID id=65281')
 d.step("command $f 1110")
 d.step("sync $f")

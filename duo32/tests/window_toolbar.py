@@ -53,12 +53,7 @@ t.check(edge[0] != edge[1], "and the frame's view button is drawn down: %r" % (e
 t.check(not face_grid(shot, 1100), "Compare is enabled")
 
 # A comparison in merge mode: the view buttons come alive, Merge latches.
-d.step("command $f 1100")
-d.step('box cmp title="Compare Files"')
-d.step("settext $cmp.201 a.txt")
-d.step("settext $cmp.202 b.txt")
-d.step("press $cmp OK")
-d.step("gone $cmp")
+t.compare("a.txt", "b.txt")
 t.child()
 t.command(1105)
 d.step("wait 500")

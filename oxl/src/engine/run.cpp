@@ -84,7 +84,6 @@ static inline unsigned bits16(unsigned m) {
   return (m + (m >> 8)) & 0x1F;
 }
 
-
 void input_binary(FILE *fp) { m_binmode(fp, 1); }
 
 // The next byte as text mode gives it.
@@ -575,7 +574,6 @@ struct FieldCursor {
     return true;
   }
 
-  // Runs f(field, length) on each field while it returns true.
   // The one-character splitter's fields while sixteen bytes are left: the
   // separators of a block are found at once and handed out one by one; the
   // rest (and a field longer than a block) the plain way.
@@ -607,6 +605,7 @@ struct FieldCursor {
     }
   }
 
+  // Runs f(field, length) on each field while it returns true.
   template <class F>
   void each(F f) {
     const char *s;
@@ -728,9 +727,6 @@ void finish_partial_split() {
   if (split_active) split_record();
 }
 
-// NF of the record without splitting it: for a program that names no field,
-// whose fields are never read (the record stays unsplit; a later split
-// gives the same count).
 // The blank splitter's field count of the n bytes at q, sixteen at a time:
 // the blocks are read whole from aligned addresses (an aligned block never
 // crosses a page), the bytes around the text left out.
@@ -750,6 +746,9 @@ __attribute__((target("sse2"))) static unsigned long count_blank_fields_wide(con
   return c;
 }
 
+// NF of the record without splitting it: for a program that names no field,
+// whose fields are never read (the record stays unsplit; a later split
+// gives the same count).
 static void count_fields() {
   long n = 0;
   if (splitter == SPLIT_BLANK && wide_scans()) {
@@ -951,16 +950,6 @@ FILE *next_input_file() {
   return nullptr;
 }
 
-// ---- records no rule can match
-
-// A program whose every main rule is a bare /re/ pattern, each expression
-// with a literal that all its matches hold: a record that holds none of the
-// literals runs no rule. The whole lines of the main input's buffer before
-// the first place where a literal stands are passed over at once, sixteen
-// bytes at a time, and only counted (NR, FNR): nothing else of a record that
-// runs no rule is seen. A line with a NUL or ^Z byte (which the readers
-// reject or drop) or longer than the in-place reader takes stops the pass,
-// as does a literal that may go past the buffer's end: the readers take it.
 // The program's items one by one: the next item of the list, which moves on.
 static Cell *next_item(Cell *&list) {
   Cell *item = list;
@@ -973,6 +962,16 @@ static Cell *next_item(Cell *&list) {
   return item;
 }
 
+// ---- records no rule can match
+
+// A program whose every main rule is a bare /re/ pattern, each expression
+// with a literal that all its matches hold: a record that holds none of the
+// literals runs no rule. The whole lines of the main input's buffer before
+// the first place where a literal stands are passed over at once, sixteen
+// bytes at a time, and only counted (NR, FNR): nothing else of a record that
+// runs no rule is seen. A line with a NUL or ^Z byte (which the readers
+// reject or drop) or longer than the in-place reader takes stops the pass,
+// as does a literal that may go past the buffer's end: the readers take it.
 struct SkipLit {
   const unsigned char *text;
   unsigned len, key;
@@ -1003,7 +1002,6 @@ static void plan_skip() {
   }
   skip_nlit = n;
 }
-
 
 // How many of the n bytes at p are whole lines that can run no rule; *lines
 // receives their count. p is where a line begins. A block with no NUL, ^Z

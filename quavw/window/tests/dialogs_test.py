@@ -12,7 +12,7 @@ import os, sys, time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winharness as wh  # noqa: E402
 from qwin import run_parts, check, hook, until, write, read  # noqa: E402
-from mainwin_test import start, typed, idle, ended, ini_path, alive  # noqa: E402
+from mainwin_test import start, typed, idle, ended, without_ini, alive  # noqa: E402
 
 
 def option(h, name):
@@ -425,9 +425,7 @@ def macros(s, d):
 
 
 def font(s, d):
-    ini = ini_path(s)
-    if os.path.exists(ini):
-        os.unlink(ini)
+    ini = without_ini(s)
     name = start(d, "")
     before = hook(d, "$con").cell
     d.step("command $main %d" % FONT)

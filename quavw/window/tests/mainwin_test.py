@@ -19,6 +19,14 @@ def ini_path(s):
     return os.path.join(s.prefix, "drive_c", "windows", "quavw.ini")
 
 
+def without_ini(s):
+    """Removes quavw.ini; its path."""
+    ini = ini_path(s)
+    if os.path.exists(ini):
+        os.unlink(ini)
+    return ini
+
+
 def start(d, args, extra=""):
     """Starts quavw in the test directory and finds its windows: $main and
     $con (the edit window). Answers the program's name."""
@@ -61,9 +69,7 @@ def quit_unchanged(d, name):
 
 
 def settings(s, d):
-    ini = ini_path(s)
-    if os.path.exists(ini):
-        os.unlink(ini)
+    ini = without_ini(s)
     # Without quavw.ini: the system's position, the stock font, 25 x 80.
     name = start(d, "-e")
     h = hook(d, "$con")

@@ -728,6 +728,17 @@ int execAt(const regex_t *preg, const char *base, const char *string, size_t nma
   if (nmatch > 0 && !pmatch && !nosub) return REG_EFATAL;
   if (nosub) nmatch = 0;
   const Node *start = (const Node *)preg->start;
+  Literal alone;
+  if (literalAlone(preg, &alone)) {
+    // the program is the literal alone: its first place is the match
+    const char *at = findLit(string, alone.text, alone.len, alone.key);
+    if (!at) return REG_NOMATCH;
+    regmatch_t whole;
+    whole.rm_sp = at;
+    whole.rm_ep = at + alone.len;
+    report(pmatch, nmatch, &whole, 1, string);
+    return 0;
+  }
   Exec e;
   e.from = string;
   e.shortcuts = rx::shortcuts;
@@ -771,33 +782,15 @@ int execAt(const regex_t *preg, const char *base, const char *string, size_t nma
   // The literal that every match holds: without it, no match. A match lies
   // within the string whatever the flags say, so the test holds with
   // REG_NOTBOL too.
-  const char *must = (preg->cflags & M_REG_MUST) ? preg->must : nullptr;
-  if (must && !(eflags & M_REG_NOSCAN) && (!first || must != (const char *)e.lead.text)) {
-    // the characters of a string node or the value of a character node
-    Lit m;
-    m.text = (const uchar *)must;
-    if (must[1]) {
-      m.len = m.text[-1];
-      m.key = m.text[m.len + 1];
-    } else {
-      m.len = 1;
-    }
-    if (!m.find(string)) return REG_NOMATCH;
-  }
+  unsigned mlen, mkey;
+  const char *must = m_regmust(preg, &mlen, &mkey);
+  if (must && !(eflags & M_REG_NOSCAN) && (!first || must != (const char *)e.lead.text) &&
+      !findLit(string, (const uchar *)must, mlen, mkey))
+    return REG_NOMATCH;
   if (first) {
     const char *at = e.lead.find(string);
     if (!at) return REG_NOMATCH;
     e.from = at;
-    const Node *open = start->next, *close = first->next;
-    if (open->next == first && close->kind == CLOSE && close->value == 0 && close->next->kind == END &&
-        close->next->value == 1) {
-      // the program is the literal alone: its first place is the match
-      regmatch_t whole;
-      whole.rm_sp = at;
-      whole.rm_ep = at + e.lead.len;
-      report(pmatch, nmatch, &whole, 1, string);
-      return 0;
-    }
   }
 
   regmatch_t internal[NINTERNAL], internalBest[NINTERNAL];

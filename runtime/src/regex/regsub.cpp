@@ -27,28 +27,7 @@ struct Out {
       buf = nb;
       size = ns;
     }
-    // Most pieces are a few bytes: a fixed set of word moves for each class
-    // of length (the two halves may overlap) costs less than a loop whose
-    // end the processor cannot foresee, or memcpy's start.
-    typedef unsigned word __attribute__((__may_alias__));
-    char *d = buf + used;
-    auto w = [&](unsigned at) { *(word *)(d + at) = *(const word *)(s + at); };
-    if (len >= 4 && len <= 32) {
-      if (len >= 16) {
-        w(0), w(4), w(8), w(12);
-        w(len - 16), w(len - 12), w(len - 8), w(len - 4);
-      } else if (len >= 8) {
-        w(0), w(4), w(len - 8), w(len - 4);
-      } else {
-        w(0), w(len - 4);
-      }
-    } else if (len < 4) {
-      d[0] = s[0];
-      d[len / 2] = s[len / 2];
-      d[len - 1] = s[len - 1];
-    } else {
-      memcpy(d, s, len);
-    }
+    memcpy(buf + used, s, len);
     used += len;
     return true;
   }
@@ -70,14 +49,35 @@ bool expand(Out &o, const char *repl, const regmatch_t *m) {
   return true;
 }
 
-// The same for an expression that is one literal alone: its matches are the
-// places the literal stands, one after another, and each one's replacement
-// is the same text, made once. With SSE2 one pass over the string finds
-// every place of the literal's least common byte; else findLit goes from
-// match to match.
-__attribute__((target("sse2"))) bool literalPass(const rx::Literal &lit, const char *rep,
-                                                 unsigned replen, const char *string, Out &o,
-                                                 int want, int &seen, int &done) {
+// The literal's replacement: each place of it (at a, the text before it
+// from s on not copied yet) is the same text, made once.
+struct LiteralSubst {
+  const rx::Literal &lit;
+  const char *rep;
+  unsigned replen;
+  int want, seen, done;
+
+  // Copies the text before a and the place's replacement (or the literal,
+  // for a place that is not the one wanted); s moves past it. False: no room.
+  bool take(Out &o, const char *&s, const char *a) {
+    seen++;
+    if (!o.put(s, (unsigned)(a - s))) return false;
+    if (want == 0 || seen == want) {
+      if (!o.put(rep, replen)) return false;
+      done++;
+    } else if (!o.put(a, lit.len)) {
+      return false;
+    }
+    s = a + lit.len;
+    return true;
+  }
+  bool finished() const { return want && seen == want; }
+};
+
+// With SSE2 one pass over the string finds every place of the literal's
+// least common byte.
+__attribute__((target("sse2"))) bool literalPass(LiteralSubst &ls, const char *string, Out &o) {
+  const rx::Literal &lit = ls.lit;
   const char *s = string;  // the text from here on is not copied yet
   rx::Blocks b(string, lit.text[lit.key]);
   unsigned hit, end;
@@ -91,16 +91,8 @@ __attribute__((target("sse2"))) bool literalPass(const rx::Literal &lit, const c
       const char *a = (const char *)b.p + __builtin_ctz(hit) - lit.key;
       // a place within the match before, or before the string, is none
       if (a < s || !rx::standsAt((const unsigned char *)a, lit.text, lit.len)) continue;
-      seen++;
-      if (!o.put(s, (unsigned)(a - s))) return false;
-      if (want == 0 || seen == want) {
-        if (!o.put(rep, replen)) return false;
-        done++;
-      } else if (!o.put(a, lit.len)) {
-        return false;
-      }
-      s = a + lit.len;
-      if (want && seen == want) return o.put(s, (unsigned)strlen(s));
+      if (!ls.take(o, s, a)) return false;
+      if (ls.finished()) return o.put(s, (unsigned)strlen(s));
     }
     if (end) {
       const char *nul = (const char *)b.p + __builtin_ctz(end);
@@ -163,46 +155,33 @@ __attribute__((target("sse2"))) bool bytePass(unsigned char c, unsigned char r, 
   }
 }
 
+// The substitution for an expression that is one literal alone: its matches
+// are the places the literal stands, one after another. -1: a replacement
+// too long to make once (the general way takes it).
 int substLiteral(const rx::Literal &lit, const char *repl, const char *string, Out &o, int *which) {
-  if (*which == 0 && lit.len == 1 && repl[0] && !repl[1] && repl[0] != '&' && rx::wideScans()) {
-    // one byte for every place of another (a lone backslash stands for itself)
-    int done = 0;
-    if (!bytePass(lit.text[0], (unsigned char)repl[0], string, o, done)) return REG_ESPACE;
-    *which = done;
-    return done ? 0 : REG_NOMATCH;
-  }
   regmatch_t m[10];
   m[0].rm_sp = (const char *)lit.text;
   m[0].rm_ep = m[0].rm_sp + lit.len;
   for (int i = 1; i < 10; i++) m[i].rm_sp = m[i].rm_ep = nullptr;
   char fixed[256];
   Out r{fixed, 0, sizeof fixed, false};
-  if (!expand(r, repl, m)) return -1;  // a long replacement: the general way
-  int want = *which, seen = 0, done = 0;
+  if (!expand(r, repl, m)) return -1;
+  LiteralSubst ls{lit, fixed, r.used, *which, 0, 0};
   *which = 0;
-  if (rx::wideScans() && want == 0 && lit.len == 1 && r.used == 1) {
-    // "\\c" and "&" (the literal itself) come to one byte too
-    if (!bytePass(lit.text[0], (unsigned char)fixed[0], string, o, done)) return REG_ESPACE;
+  if (rx::wideScans() && ls.want == 0 && lit.len == 1 && r.used == 1) {
+    if (!bytePass(lit.text[0], (unsigned char)fixed[0], string, o, ls.done)) return REG_ESPACE;
   } else if (rx::wideScans()) {
-    if (!literalPass(lit, fixed, r.used, string, o, want, seen, done)) return REG_ESPACE;
+    if (!literalPass(ls, string, o)) return REG_ESPACE;
   } else {
     const char *s = string;
     while (const char *at = rx::findLit(s, lit.text, lit.len, lit.key)) {
-      seen++;
-      if (!o.put(s, (unsigned)(at - s))) return REG_ESPACE;
-      if (want == 0 || seen == want) {
-        if (!o.put(fixed, r.used)) return REG_ESPACE;
-        done++;
-      } else if (!o.put(at, lit.len)) {
-        return REG_ESPACE;
-      }
-      s = at + lit.len;
-      if (want && seen == want) break;
+      if (!ls.take(o, s, at)) return REG_ESPACE;
+      if (ls.finished()) break;
     }
     if (!o.put(s, (unsigned)strlen(s))) return REG_ESPACE;
   }
-  *which = done;
-  return done ? 0 : REG_NOMATCH;
+  *which = ls.done;
+  return ls.done ? 0 : REG_NOMATCH;
 }
 
 int subst(regex_t *preg, const char *repl, const char *string, Out &o, int *which) {

@@ -1,5 +1,6 @@
-// Block copies and fills. GCC calls these on its own, so they are written
-// with the string instructions and never as loops it could turn into calls.
+// Block copies and fills. GCC calls these on its own, so no loop here may
+// become a call of them (string_int.h turns that off): long blocks go by the
+// string instructions, short ones by words.
 #include <string.h>
 #include "string_int.h"
 

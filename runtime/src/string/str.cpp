@@ -3,10 +3,6 @@
 #include <zeb/misc.h>
 #include "string_int.h"
 
-extern "C" {
-
-}  // extern "C"
-
 namespace {
 typedef char v16 __attribute__((vector_size(16)));
 
